@@ -5,10 +5,11 @@
 // at 0 and moves only when the program sleeps (sleepMilliseconds), when a peek finds no
 // message (a busy poll costs emptyPeekCost, 1 ms unless a test says otherwise) or when a
 // test moves it. Input is a timeline the test scripts ahead: pointer moves, physical
-// button presses and releases, modifiers, keys and wheel notches at given virtual times.
-// Input becomes real when the clock reaches its time: polling then reads it, and a button
-// press or a wheel notch is queued as a message for the window under the pointer (keys for
-// the window with the focus), stamped with the input's time. So loops that sleep or idle
+// button presses and releases, modifiers, keys, typed text and wheel notches at given
+// virtual times. Input becomes real when the clock reaches its time: polling then reads
+// it, and a button press or a wheel notch is queued as a message for the window under the
+// pointer (keys and characters for the window with the focus), stamped with the input's
+// time. So loops that sleep or idle
 // see scripted input at exactly the scripted moments. Input scripted for a time already
 // past happens at the next poll, peek or sleep.
 //
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "windowing.h"
 
@@ -78,9 +80,15 @@ public:
     InputScript& release(Button button);
     InputScript& hold(Modifier modifier);
     InputScript& letGo(Modifier modifier);
-    // A key pressed and let go: KeyDown and KeyUp for the window with the focus.
+    // A key pressed and let go: KeyDown and KeyUp for the window with the focus, with
+    // the modifiers held then.
     InputScript& key(std::uint32_t code);
     InputScript& key(KeyCode code) { return key(std::uint32_t(code)); }
+    // Text typed, one character after the other at the same time: for each byte the
+    // KeyDown of its key (letters: the upper-case letter), the Character itself and the
+    // KeyUp, for the window with the focus. The bytes are taken as typed, whatever
+    // modifiers are held.
+    InputScript& type(std::string_view text);
     // Notches of the wheel: positive away from the user, negative towards.
     InputScript& wheel(std::int32_t notches);
     // Moves there, presses and releases at once.

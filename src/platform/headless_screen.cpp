@@ -24,7 +24,7 @@ constexpr PlatformColor kDesktopColor = makePlatformColor(58, 110, 165);
 PlatformVersion defaultVersion() { return {1, 1, 0, kPlatformFamilyCurrent, "headless screen"}; }
 
 struct TimedInput {
-    enum class Kind : std::uint8_t { Move, Press, Release, Hold, LetGo, Key, Wheel };
+    enum class Kind : std::uint8_t { Move, Press, Release, Hold, LetGo, Key, Character, Wheel };
     std::uint64_t time;  // on the 64-bit clock
     std::uint64_t order;
     Kind kind;
@@ -169,7 +169,12 @@ void pressed(std::int32_t physical, std::uint64_t time) {
 
 void keyToFocus(Message message, std::uint32_t code, std::uint64_t time) {
     if (Window* focus = getFocus())
-        if (isHeadlessWindow(focus)) post(focus, message, code, 1, time);
+        if (isHeadlessWindow(focus)) post(focus, message, code, packKey(1, heldBits()), time);
+}
+
+// The key that types a character: letters are their upper-case character.
+std::uint32_t keyOfCharacter(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? std::uint32_t(c - 'a' + 'A') : std::uint32_t(c);
 }
 
 KeyCode modifierKey(std::int32_t modifier) {
@@ -195,6 +200,13 @@ void apply(const TimedInput& input) {
             keyToFocus(Message::KeyDown, std::uint32_t(input.value), input.time);
             keyToFocus(Message::KeyUp, std::uint32_t(input.value), input.time);
             break;
+        case TimedInput::Kind::Character: {
+            const auto c = static_cast<unsigned char>(input.value);
+            keyToFocus(Message::KeyDown, keyOfCharacter(c), input.time);
+            keyToFocus(Message::Character, c, input.time);
+            keyToFocus(Message::KeyUp, keyOfCharacter(c), input.time);
+            break;
+        }
         case TimedInput::Kind::Wheel: {
             PixelPoint local;
             if (HeadlessWindow* target = clientUnderPointer(local))
@@ -475,6 +487,10 @@ InputScript& InputScript::letGo(Modifier modifier) {
 }
 InputScript& InputScript::key(std::uint32_t code) {
     schedule(time_, TimedInput::Kind::Key, {}, std::int32_t(code));
+    return *this;
+}
+InputScript& InputScript::type(std::string_view text) {
+    for (const char c : text) schedule(time_, TimedInput::Kind::Character, {}, static_cast<unsigned char>(c));
     return *this;
 }
 InputScript& InputScript::wheel(std::int32_t notches) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windowing.h"
@@ -19,6 +20,13 @@
 namespace orbitone::platform::detail {
 
 class WindowBackend;
+
+// What a built-in window class keeps for each of its windows (the edit window's text,
+// selection and caret). Freed with the window's handle.
+class ClassState {
+public:
+    virtual ~ClassState() = default;
+};
 
 // A window as the core knows it. Backends derive their own windows from it.
 class WindowObject : public Window {
@@ -48,6 +56,7 @@ public:
     bool registeredClass = false;         // its class is one of registerWindowClass's
     bool destroying = false;              // its Destroy messages are being sent
     bool releaseRequested = false;        // destroyed again meanwhile: release it after
+    std::unique_ptr<ClassState> classState;  // windows of built-in classes
 
     // Replaces the client pixels by a bitmap of the size, keeping what overlaps.
     void resizeClientBitmap(PixelSize size);
@@ -90,7 +99,9 @@ public:
 
     // Shows the client pixels (after a device context of the window was released).
     virtual void present(WindowObject& window) = 0;
-    // The window got the focus (null: none of this backend's windows has it).
+    // The window got the focus (null: none of this backend's windows has it). A backend
+    // whose windows live among other programs' windows takes the keyboard for the
+    // window and gives it back to whatever had it when none of its windows has it.
     virtual void focusChanged(WindowObject* window) = 0;
     // Shows the cursor over this backend's windows of ours.
     virtual void showCursor(Cursor cursor) = 0;
@@ -130,6 +141,11 @@ std::vector<WindowObject*> allWindows();
 
 // Queues an input message (stamped by the backend).
 void postInput(const MessageRecord& message);
+// Whether windows of the class take keys (are sent KeyDown, KeyUp and Character when
+// they have the focus). Only those windows ask a display for key events.
+bool classTakesKeys(std::string_view className);
+// The state of a new window of the built-in edit class (edit_window.cpp).
+std::unique_ptr<ClassState> makeEditState(const WindowCreation& creation);
 // The window was destroyed from outside (its native window is gone): it and the windows
 // made inside it get their Destroy message and become dead.
 void destroyedOutside(WindowObject& window);

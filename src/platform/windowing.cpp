@@ -19,9 +19,17 @@ namespace {
 struct ClassEntry {
     WindowClass windowClass;
     std::size_t liveWindows = 0;
+    // Built-in classes are there from the start and never unregistered.
+    bool builtIn = false;
+    bool takesKeys = false;
+    std::unique_ptr<ClassState> (*makeState)(const WindowCreation&) = nullptr;
 };
 
 struct State {
+    State() {
+        classes.push_back({{kEditClassName, &editWindowProcedure, Cursor::Arrow, kClassGlobal}, 0, true, true,
+                           &makeEditState});
+    }
     std::vector<ClassEntry> classes;
     WindowClassCounts classCounts;
     std::vector<std::unique_ptr<WindowObject>> windows;  // creation order
@@ -225,6 +233,11 @@ void postInput(const MessageRecord& message) {
     if (liveWindow(message.window)) state().queue.push_back(message);
 }
 
+bool classTakesKeys(std::string_view className) {
+    const ClassEntry* entry = findClass(className);
+    return entry != nullptr && entry->takesKeys;
+}
+
 void destroyedOutside(WindowObject& window) {
     if (!window.alive() || window.destroying) return;
     releaseRequested(destroyTree(window), nullptr);
@@ -271,7 +284,7 @@ bool unregisterWindowClass(std::string_view name) {
     auto& classes = state().classes;
     auto it = std::find_if(classes.begin(), classes.end(),
                            [name](const detail::ClassEntry& e) { return e.windowClass.name == name; });
-    if (it == classes.end() || it->liveWindows != 0) return false;
+    if (it == classes.end() || it->liveWindows != 0 || it->builtIn) return false;
     classes.erase(it);
     ++state().classCounts.unregistrations;
     return true;
@@ -281,7 +294,8 @@ bool isWindowClassRegistered(std::string_view name) { return detail::findClass(n
 
 WindowClassCounts windowClassCounts() {
     WindowClassCounts counts = state().classCounts;
-    counts.registered = state().classes.size();
+    counts.registered = std::size_t(std::count_if(state().classes.begin(), state().classes.end(),
+                                                  [](const detail::ClassEntry& e) { return !e.builtIn; }));
     return counts;
 }
 
@@ -310,6 +324,7 @@ Window* createWindow(const WindowCreation& creation) {
     made->procedure = entry->windowClass.procedure;
     made->parent = parent;
     made->registeredClass = true;
+    if (entry->makeState) made->classState = entry->makeState(creation);
     PixelPoint origin;
     PixelSize client;
     if (backend.clientArea(*made, origin, client)) made->resizeClientBitmap(client);
@@ -393,6 +408,19 @@ std::intptr_t defaultWindowProcedure(Window* handle, Message message, std::uintp
         case Message::MouseWheel:
             if (Window* parent = getParent(window)) return sendMessage(parent, message, first, second);
             return 0;
+        case Message::SetText:
+            window->title = second != 0 ? reinterpret_cast<const char*>(second) : "";
+            return 1;
+        case Message::GetText: {
+            auto* buffer = reinterpret_cast<char*>(second);
+            if (buffer == nullptr || first == 0) return 0;
+            const std::size_t n = std::min<std::size_t>(window->title.size(), first - 1);
+            std::memcpy(buffer, window->title.data(), n);
+            buffer[n] = '\0';
+            return std::intptr_t(n);
+        }
+        case Message::GetTextLength:
+            return std::intptr_t(window->title.size());
         default:
             return 0;
     }

@@ -153,9 +153,32 @@ enum class Message : std::uint32_t {
     // A dialog asks which keys the window wants. first: the key code, 0 for none.
     // The answer: kDialogCode bits.
     GetDialogCode = 5,
-    // first: the key code (KeyCode or a character, see KeyCode); second: repeat count.
+    // The window's text: an edit window's text, any other window's title. SetText:
+    // second: a zero-terminated text (0 for the empty text); answers 1. GetText: first:
+    // the size of the buffer in bytes, the terminating zero included; second: the buffer
+    // (char*), which gets at most size - 1 bytes and a zero; answers the bytes copied
+    // without the zero (0, and nothing written, for a size of 0 or a null buffer).
+    // GetTextLength: answers the text's length in bytes.
+    SetText = 8,
+    GetText = 9,
+    GetTextLength = 10,
+    // The font a window draws its text with. SetFont: first: a Font* (0: the stock font),
+    // which the caller keeps alive until another is set or the window is destroyed;
+    // second: non-zero to repaint the window at once. GetFont answers the Font* set, 0
+    // for the stock font. Windows without text ignore both and answer 0.
+    SetFont = 11,
+    GetFont = 12,
+    // The keys. first: the key code (KeyCode or a character, see KeyCode); second: the
+    // repeat count and the modifiers held (packKey). Keys go to the window with the
+    // focus; windows that do not take keys never see them (on X11 they go on to the
+    // host's window).
     KeyDown = 0x10,
     KeyUp = 0x11,
+    // A character typed, after the KeyDown of the key that made it: first: the
+    // character as a byte of the text's encoding (Windows-1252, as fonts draw it), with
+    // Shift, Caps Lock and the keyboard layout applied; second: as for KeyDown. Only
+    // printable characters (0x20 and up, except 0x7F) are sent.
+    Character = 0x12,
     // The button presses: first: the held buttons and modifiers (kHeld bits); second:
     // the client position of the press, packPoint(x, y).
     LeftButtonDown = 0x20,
@@ -178,13 +201,48 @@ enum class Message : std::uint32_t {
     // A menu choice or a control notification. first: identifier in the low 16 bits, the
     // notification code in the high 16 bits (0 for menus); second: the control window.
     Command = 0x38,
+    // Messages of the single-line edit window (kEditClassName). Positions in its text
+    // are byte offsets, 0 to the length.
+    //
+    // EditGetSelection: first, second: std::uint32_t* (each may be 0) that get the
+    // selection's start and end, start <= end (equal: no selection, the caret is there).
+    // Answers packPoint(start, end) for texts shorter than 65536 bytes.
+    EditGetSelection = 0x40,
+    // EditSetSelection: first: the anchor, second: the caret end, as signed values
+    // (std::intptr_t(first)); a negative end means the end of the text (0 to -1
+    // selects all); a negative anchor takes the selection away, leaving the caret where
+    // it is. Positions past the text are taken as its end. Answers 1.
+    EditSetSelection = 0x41,
+    // EditSetMargins: first: kEditLeftMargin and/or kEditRightMargin, the margins to
+    // set; second: packPoint(left, right) in pixels (negatives are taken as 0).
+    // Answers 0.
+    EditSetMargins = 0x42,
+    // EditGetMargins: answers packPoint(left, right).
+    EditGetMargins = 0x43,
+    // EditLimitText: first: the most bytes the user may type in (0: kEditLargestLimit).
+    // Text set with SetText is not cut. Answers 0.
+    EditLimitText = 0x44,
+    // EditGetLimitText: answers the limit.
+    EditGetLimitText = 0x45,
+    // EditGetCaret: answers the caret's position (the active end of the selection).
+    EditGetCaret = 0x46,
     // The first value free for messages private to a window class.
     User = 0x400,
 };
 
+// Which margins EditSetMargins sets.
+inline constexpr std::uintptr_t kEditLeftMargin = 1;
+inline constexpr std::uintptr_t kEditRightMargin = 2;
+// The limit of a new edit window, and the largest there is.
+inline constexpr std::uint32_t kEditDefaultLimit = 32767;
+inline constexpr std::uint32_t kEditLargestLimit = 0x7FFFFFFE;
+
 // What the window wants of a dialog's keys (GetDialogCode).
 using DialogCode = std::uint32_t;
+inline constexpr DialogCode kDialogCodeWantArrows = 1;
+inline constexpr DialogCode kDialogCodeWantTab = 2;
 inline constexpr DialogCode kDialogCodeWantAllKeys = 4;
+inline constexpr DialogCode kDialogCodeWantChars = 0x80;
 
 // Held buttons and modifiers in button and wheel messages (`first`). Buttons are the
 // user's: the primary one is kHeldLeft whatever swapping of buttons says.
@@ -212,6 +270,11 @@ constexpr std::int16_t signedHighWord(std::uintptr_t value) {
 }
 constexpr std::uintptr_t packWheel(std::int32_t distance, std::uint32_t held) {
     return (std::uintptr_t(std::uint32_t(distance) & 0xFFFF) << 16) | (held & 0xFFFF);
+}
+// The second parameter of KeyDown, KeyUp and Character: the repeat count in the low 16
+// bits and the kHeld modifier bits held at that moment in the high 16 bits.
+constexpr std::intptr_t packKey(std::uint32_t repeat, std::uint32_t held) {
+    return static_cast<std::intptr_t>((repeat & 0xFFFF) | (held & 0xFFFF) << 16);
 }
 constexpr std::uintptr_t packCommand(std::uint32_t identifier, std::uint32_t notification) {
     return (std::uintptr_t(notification & 0xFFFF) << 16) | (identifier & 0xFFFF);
@@ -292,7 +355,8 @@ struct MessageRecord {
 
 // The processing every message gets that a window's procedure does not handle itself:
 // Paint validates the update rectangle; MouseWheel in a child window goes on to its parent
-// (the answer is the parent's); everything else answers 0.
+// (the answer is the parent's); SetText, GetText and GetTextLength set and read the
+// window's title; everything else answers 0.
 std::intptr_t defaultWindowProcedure(Window* window, Message message, std::uintptr_t first,
                                      std::intptr_t second);
 
@@ -336,6 +400,53 @@ std::intptr_t dispatchMessage(const MessageRecord& message);
 std::size_t dispatchPendingMessages();
 // The time of the message removed last (by peekMessage or dispatchPendingMessages).
 std::uint32_t messageTime();
+
+// ---------------------------------------------------------------------------------
+// The single-line edit window
+//
+// A window class every process has without registering it: one line of text that the
+// user edits. Create it with createWindow (its title is the initial text, the caret
+// at its start) as a child of the window it edits in; it then takes and gives:
+//
+//   Paint          asks its parent for its colours first (EditColor with its device
+//                  context: the text colour and background colour set in it and the
+//                  brush answered are used; 0 gives black on white), then draws the
+//                  background, the text in its font between the margins, the selection
+//                  (text and background colours swapped) and, while it has the focus and
+//                  nothing is selected, the caret as a line in the text colour.
+//   KeyDown        Left, Right, Home and End move the caret (with Shift they extend the
+//                  selection), Backspace and Delete remove the selection or the
+//                  character before or after the caret, Control with A selects all,
+//                  Escape gives the focus up (to none: a focus loss, KillFocus).
+//                  Return, Tab and other keys change nothing.
+//   Character      replaces the selection with the character, or inserts it at the
+//                  caret, unless the text would pass the limit (or, without
+//                  kStyleEditAutoHorizontalScroll, no longer fit).
+//   LeftButtonDown takes the focus and puts the caret at the character boundary
+//                  nearest to the press; the selection follows the mouse while the
+//                  button is held (polled, like every drag here); with Shift the press
+//                  extends the selection.
+//   SetFocus, KillFocus  show and hide the caret and the selection.
+//   GetDialogCode  answers kDialogCodeWantArrows | kDialogCodeWantChars.
+//   SetText, GetText, GetTextLength, SetFont, GetFont and the Edit messages.
+//
+// The text scrolls sideways to keep the caret in view only with
+// kStyleEditAutoHorizontalScroll. The alignment styles place a text that fits; one
+// that does not fit starts at the left margin. The caret does not blink: pictures of the
+// window are the same whenever they are taken.
+//
+// A control that wants to see the edit window's messages first replaces its procedure
+// (setWindowProcedure) and passes every message on to the procedure it replaced.
+inline constexpr char kEditClassName[] = "EDIT";
+inline constexpr WindowStyle kStyleEditLeft = 0;
+inline constexpr WindowStyle kStyleEditCenter = kStyleFirstControlBit << 0;
+inline constexpr WindowStyle kStyleEditRight = kStyleFirstControlBit << 1;
+inline constexpr WindowStyle kStyleEditAutoHorizontalScroll = kStyleFirstControlBit << 2;
+
+// The edit class's procedure: what an edit window does with a message. Messages for a
+// window that is not (or no longer) a live edit window get the default processing.
+std::intptr_t editWindowProcedure(Window* window, Message message, std::uintptr_t first,
+                                  std::intptr_t second);
 
 // ---------------------------------------------------------------------------------
 // Painting
