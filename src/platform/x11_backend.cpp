@@ -8,6 +8,18 @@
 // call reaches Xlib any more (some of it crashes on a broken connection). Windows of other clients (the host's) are known through proxies that ask
 // the server; their errors are caught on our connection and never reach the host.
 //
+// Keys: only windows whose class takes keys (the edit window) ask the server for key
+// events, so a key typed over any other window of ours goes on to the host's window as if
+// we were not there. The window given the focus takes the keyboard (XSetInputFocus) and
+// gives it back to whatever had it when it loses the focus or goes; a key press becomes
+// KeyDown with the key itself and the modifiers, and Character for what it types with
+// Shift and the layout applied (XLookupString). When the keyboard is put elsewhere
+// (FocusOut), our window loses the focus.
+//
+// Times: messages carry the server's event times, and the tick count is the server's
+// clock (read once through a property change, then kept by the monotonic clock), so a
+// click's time compares with the tick count however late the click is taken in.
+//
 // Our headers come before Xlib's: Xlib defines macros (None, Bool, Status, ...) that would
 // rewrite names in them.
 #include <poll.h>
@@ -20,6 +32,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "window_backend.h"
@@ -38,8 +51,10 @@ constexpr std::int32_t kCaptionHeight = 18;
 constexpr std::uint32_t kDoubleClickTime = 500;
 constexpr unsigned kButtonWheelAway = 4;
 constexpr unsigned kButtonWheelToward = 5;
-constexpr long kOurEvents = ExposureMask | ButtonPressMask | KeyPressMask | KeyReleaseMask |
-                            StructureNotifyMask;
+// Our windows take no keys unless their class does (the edit window): the keys typed
+// over them go on to the host's windows as if we were not there.
+constexpr long kOurEvents = ExposureMask | ButtonPressMask | StructureNotifyMask;
+constexpr long kKeyEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask;
 constexpr std::size_t kCursorShapes = 8;
 constexpr int kBusyPollWait = 1;  // milliseconds
 
@@ -82,6 +97,8 @@ std::uint32_t heldBits(unsigned state) {
            (state & ControlMask ? kHeldControl : 0) | (state & Mod1Mask ? kHeldAlt : 0);
 }
 
+// The key a key event names: its keysym without Shift or a layout's other levels
+// (letters as the upper-case letter); keypad keys as the keys they stand for.
 std::uint32_t keyCodeOf(KeySym sym) {
     struct Named {
         KeySym sym;
@@ -96,13 +113,33 @@ std::uint32_t keyCodeOf(KeySym sym) {
         {XK_End, KeyCode::End},             {XK_Insert, KeyCode::Insert},    {XK_Shift_L, KeyCode::Shift},
         {XK_Shift_R, KeyCode::Shift},       {XK_Control_L, KeyCode::Control}, {XK_Control_R, KeyCode::Control},
         {XK_Alt_L, KeyCode::Alt},           {XK_Alt_R, KeyCode::Alt},        {XK_Meta_L, KeyCode::Alt},
+        {XK_KP_Left, KeyCode::Left},        {XK_KP_Up, KeyCode::Up},         {XK_KP_Right, KeyCode::Right},
+        {XK_KP_Down, KeyCode::Down},        {XK_KP_Page_Up, KeyCode::PageUp}, {XK_KP_Page_Down, KeyCode::PageDown},
+        {XK_KP_Home, KeyCode::Home},        {XK_KP_End, KeyCode::End},       {XK_KP_Insert, KeyCode::Insert},
     };
     for (const Named& n : named)
         if (n.sym == sym) return std::uint32_t(n.code);
     if (sym >= XK_F1 && sym <= XK_F12) return std::uint32_t(KeyCode::F1) + std::uint32_t(sym - XK_F1);
     if (sym >= XK_a && sym <= XK_z) return std::uint32_t('A' + (sym - XK_a));
     if (sym >= 0x20 && sym <= 0x7E) return std::uint32_t(sym);
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return std::uint32_t('0' + (sym - XK_KP_0));
     return std::uint32_t(KeyCode::Unknown);
+}
+
+// The characters a key press types, with Shift, Caps Lock and the layout applied, as
+// bytes of the text encoding (Windows-1252): the Latin-1 characters XLookupString gives
+// and the euro sign.
+std::string typedCharacters(XKeyEvent& key) {
+    char text[32];
+    KeySym sym = 0;
+    const int n = XLookupString(&key, text, sizeof text, &sym, nullptr);
+    std::string typed;
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F) typed.push_back(char(c));
+    }
+    if (typed.empty() && sym == XK_EuroSign) typed.push_back(char(0x80));
+    return typed;
 }
 
 unsigned fontCursorShape(Cursor cursor) {
@@ -150,7 +187,8 @@ public:
     Visual* visual = nullptr;
     int depth = 0;
     PixelPacking packing;
-    PixelSize size;  // ours: the client size as we last set it
+    PixelSize size;  // ours: the client size as we last set it or the host gave it
+    unsigned long resizeSerial = 0;  // the request of our last resize
 };
 
 class X11Backend final : public WindowBackend {
@@ -160,6 +198,7 @@ public:
         root_ = RootWindow(display_, screen_);
         wmState_ = XInternAtom(display_, "WM_STATE", False);
         readPointerMapping();
+        synchroniseClock();
     }
 
     // Windows ---------------------------------------------------------------------
@@ -177,7 +216,7 @@ public:
         if (!packingFor(visual, depth, packing)) return nullptr;
 
         XSetWindowAttributes attributes{};
-        attributes.event_mask = kOurEvents;
+        attributes.event_mask = kOurEvents | (classTakesKeys(creation.className) ? kKeyEvents : 0);
         attributes.background_pixmap = 0;  // no background: exposure shows what we paint
         attributes.border_pixel = 0;
         attributes.colormap = parentAttributes.colormap;
@@ -203,12 +242,20 @@ public:
 
     void destroyNative(WindowObject& object) override {
         if (connectionLost) return;
+        // The keyboard goes back before its window goes (else the server would give it
+        // to whatever ancestor is left).
+        for (WindowObject* w = keyboardHolder_; w != nullptr; w = w->parent)
+            if (w == &object) {
+                giveKeyboardBack();
+                break;
+            }
         XDestroyWindow(display_, asX11(object).id);
         XFlush(display_);
     }
 
     void released(WindowObject& object) override {
         X11Window& window = asX11(object);
+        if (keyboardHolder_ == &window) keyboardHolder_ = nullptr;
         if (window.gc) XFreeGC(display_, window.gc);  // frees the client side too, lost or not
         window.gc = nullptr;
         if (auto it = byId_.find(window.id); it != byId_.end() && it->second == &window) byId_.erase(it);
@@ -246,6 +293,8 @@ public:
     bool resize(WindowObject& object, PixelSize size) override {
         if (connectionLost) return false;
         X11Window& window = asX11(object);
+        // The server's notices of sizes asked for before this one are stale from now on.
+        if (window.ours()) window.resizeSerial = NextRequest(display_);
         trapErrors();
         XResizeWindow(display_, window.id, unsigned(std::max(size.width, 1)), unsigned(std::max(size.height, 1)));
         if (trappedError()) return false;
@@ -352,12 +401,26 @@ public:
         XFlush(display_);
     }
 
+    // Our window with the focus takes the keyboard, remembering where it was; when none of
+    // ours has the focus any more, the keyboard goes back there, unless the person has
+    // put it somewhere else meanwhile.
     void focusChanged(WindowObject* object) override {
         if (connectionLost) return;
-        if (object == nullptr || !object->ours()) return;
+        if (object == nullptr) {
+            giveKeyboardBack();
+            return;
+        }
+        if (!object->ours()) return;
+        ::Window current = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &current, &revert);
+        if (!isOurs(current)) {
+            savedFocus_ = current;
+            savedRevert_ = revert;
+        }
         trapErrors();
         XSetInputFocus(display_, asX11(*object).id, RevertToParent, CurrentTime);
-        trappedError();
+        if (!trappedError()) keyboardHolder_ = &asX11(*object);
     }
 
     void showCursor(Cursor cursor) override {
@@ -380,6 +443,10 @@ public:
             XNextEvent(display_, &event);
             translate(event);
         }
+        // The person put the keyboard elsewhere: our window with the focus loses it, told
+        // once every event is in.
+        if (X11Window* loser = std::exchange(focusTakenAway_, nullptr))
+            if (loser->alive() && getFocus() == loser) setFocus(nullptr);
     }
 
     // A busy poll (a control waiting for a second click) waits up to a millisecond for
@@ -412,7 +479,9 @@ public:
         return state;
     }
 
-    std::uint32_t tickCount() override { return monotonicMilliseconds(); }
+    // The server's clock, which stamps its events: the monotonic clock moved to it when
+    // the connection opened, and forward whenever an event shows the server ahead.
+    std::uint32_t tickCount() override { return monotonicMilliseconds() + serverOffset_; }
 
     void sleep(std::uint32_t milliseconds) override {
         timespec wait{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
@@ -447,6 +516,45 @@ public:
 private:
     static X11Window& asX11(const WindowObject& object) {
         return static_cast<X11Window&>(const_cast<WindowObject&>(object));
+    }
+
+    // Reads the server's time: a property change on a window of our own comes back
+    // stamped with it.
+    void synchroniseClock() {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        clockWindow_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                     CWEventMask, &attributes);
+        const Atom atom = XInternAtom(display_, "ORBITONE_TIME", False);
+        XChangeProperty(display_, clockWindow_, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display_, clockWindow_, PropertyChangeMask, &event);
+        serverOffset_ = std::uint32_t(event.xproperty.time) - monotonicMilliseconds();
+    }
+
+    // An event's time: the message's time, and the clock's if the server is ahead.
+    std::uint32_t eventTime(Time time) {
+        const auto ahead = static_cast<std::int32_t>(std::uint32_t(time) - tickCount());
+        if (ahead > 0) serverOffset_ += std::uint32_t(ahead);
+        return std::uint32_t(time);
+    }
+
+    bool isOurs(::Window id) const {
+        auto it = byId_.find(id);
+        return it != byId_.end() && it->second->ours();
+    }
+
+    void giveKeyboardBack() {
+        X11Window* holder = std::exchange(keyboardHolder_, nullptr);
+        if (holder == nullptr) return;
+        ::Window current = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &current, &revert);
+        if (current != holder->id) return;  // the person moved it meanwhile
+        trapErrors();
+        XSetInputFocus(display_, savedFocus_, savedRevert_, CurrentTime);
+        if (trappedError()) XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XFlush(display_);
     }
 
     void trapErrors() {
@@ -575,8 +683,8 @@ private:
     }
 
     void post(X11Window& window, Message message, std::uintptr_t first, std::intptr_t second,
-              PixelPoint cursor) {
-        postInput({&window, message, first, second, tickCount(), cursor});
+              PixelPoint cursor, std::uint32_t time) {
+        postInput({&window, message, first, second, time, cursor});
     }
 
     void translate(XEvent& event) {
@@ -594,6 +702,7 @@ private:
                 if (w == nullptr) break;
                 const XButtonEvent& b = event.xbutton;
                 const PixelPoint screen{b.x_root, b.y_root};
+                const std::uint32_t time = eventTime(b.time);
                 // The event's state is from before the press; the message counts it in.
                 std::uint32_t held = heldBits(b.state);
                 if (b.button >= Button1 && b.button <= Button3) {
@@ -601,20 +710,62 @@ private:
                                             : b.button == Button2 ? Message::MiddleButtonDown
                                                                   : Message::RightButtonDown;
                     held |= b.button == Button1 ? kHeldLeft : b.button == Button2 ? kHeldMiddle : kHeldRight;
-                    post(*w, message, held, packPoint(b.x, b.y), screen);
+                    post(*w, message, held, packPoint(b.x, b.y), screen, time);
                 } else if (b.button == kButtonWheelAway || b.button == kButtonWheelToward) {
                     const std::int32_t distance = b.button == kButtonWheelAway ? kWheelNotch : -kWheelNotch;
-                    post(*w, Message::MouseWheel, packWheel(distance, held), packPoint(screen.x, screen.y), screen);
+                    post(*w, Message::MouseWheel, packWheel(distance, held), packPoint(screen.x, screen.y), screen,
+                         time);
                 }
                 break;
             }
             case KeyPress:
             case KeyRelease: {
+                // Only windows that take keys ask for them, and only while they have the
+                // focus do they get any.
                 X11Window* w = ours(event.xkey.window);
                 if (w == nullptr) break;
-                const KeySym sym = XLookupKeysym(&event.xkey, 0);
-                post(*w, event.type == KeyPress ? Message::KeyDown : Message::KeyUp, keyCodeOf(sym), 1,
-                     {event.xkey.x_root, event.xkey.y_root});
+                XKeyEvent& key = event.xkey;
+                const std::uint32_t time = eventTime(key.time);
+                const PixelPoint cursor{key.x_root, key.y_root};
+                const std::intptr_t second = packKey(1, heldBits(key.state));
+                const std::uint32_t code = keyCodeOf(XLookupKeysym(&key, 0));
+                if (event.type == KeyRelease) {
+                    post(*w, Message::KeyUp, code, second, cursor, time);
+                    break;
+                }
+                post(*w, Message::KeyDown, code, second, cursor, time);
+                for (const char c : typedCharacters(key))
+                    post(*w, Message::Character, static_cast<unsigned char>(c), second, cursor, time);
+                break;
+            }
+            case FocusOut: {
+                // The keyboard went elsewhere (not to a window inside, and not for a grab).
+                X11Window* w = ours(event.xfocus.window);
+                if (w == nullptr || event.xfocus.mode != NotifyNormal || event.xfocus.detail == NotifyInferior ||
+                    event.xfocus.detail == NotifyPointer)
+                    break;
+                if (keyboardHolder_ == w) keyboardHolder_ = nullptr;
+                if (getFocus() == w) focusTakenAway_ = w;
+                break;
+            }
+            case ConfigureNotify: {
+                // A size the host gave our window (our own resizes are known already).
+                X11Window* w = ours(event.xconfigure.window);
+                if (w == nullptr || event.xconfigure.event != event.xconfigure.window ||
+                    event.xconfigure.serial < w->resizeSerial)
+                    break;
+                const PixelSize size{event.xconfigure.width, event.xconfigure.height};
+                if (size == w->size) break;
+                w->size = size;
+                w->resizeClientBitmap(size);
+                invalidateRect(w, nullptr);
+                break;
+            }
+            case ReparentNotify: {
+                // The host moved our window into another of its windows.
+                X11Window* w = ours(event.xreparent.window);
+                if (w == nullptr || event.xreparent.event != event.xreparent.window) break;
+                w->parent = event.xreparent.parent == root_ ? nullptr : windowForNativeHandle(event.xreparent.parent);
                 break;
             }
             case DestroyNotify: {
@@ -640,6 +791,12 @@ private:
     ::Window root_ = 0;
     Atom wmState_ = 0;
     unsigned char pointerMap_[3] = {1, 2, 3};
+    ::Window clockWindow_ = 0;
+    std::uint32_t serverOffset_ = 0;  // the server's time minus the monotonic clock
+    X11Window* keyboardHolder_ = nullptr;  // ours, given the keyboard by focusChanged
+    ::Window savedFocus_ = PointerRoot;    // where the keyboard was before
+    int savedRevert_ = RevertToPointerRoot;
+    X11Window* focusTakenAway_ = nullptr;
     ::Cursor cursors_[kCursorShapes] = {};
     std::unordered_map<::Window, X11Window*> byId_;  // live windows (ours and proxies)
 };

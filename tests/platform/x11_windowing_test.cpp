@@ -205,6 +205,186 @@ TEST_F(X11Windowing, TheHostDestroyingItsWindowDestroysOurs) {
     window = nullptr;
 }
 
+// ---------------------------------------------------------------------------------
+// Keys and the edit window
+
+// The host's window takes keys, as a host program's does.
+class X11Keys : public X11Windowing {
+protected:
+    void SetUp() override {
+        X11Windowing::SetUp();
+        XSelectInput(hostDisplay, hostWindow, StructureNotifyMask | KeyPressMask);
+        XSync(hostDisplay, False);
+        ASSERT_TRUE(eventually([] { return sawMessage(pf::Message::Paint); }));
+        const pf::PixelPoint over = clientOnScreen({60, 40});
+        xdotool("mousemove " + std::to_string(over.x) + " " + std::to_string(over.y));
+        ASSERT_TRUE(eventually([&] { return pf::getCursorPosition() == over; }));
+    }
+    void TearDown() override {
+        if (edit) pf::destroyWindow(edit);
+        X11Windowing::TearDown();
+    }
+
+    // The keys the host's window received since the last call, as keysym names.
+    std::vector<std::string> hostKeys() {
+        std::vector<std::string> keys;
+        pf::dispatchPendingMessages();
+        XSync(hostDisplay, False);
+        for (XEvent e; XCheckTypedWindowEvent(hostDisplay, hostWindow, KeyPress, &e);)
+            keys.push_back(XKeysymToString(XLookupKeysym(&e.xkey, 0)));
+        return keys;
+    }
+    // Waits until the host's window received a key.
+    std::vector<std::string> awaitHostKeys() {
+        std::vector<std::string> keys;
+        eventually([&] {
+            auto more = hostKeys();
+            keys.insert(keys.end(), more.begin(), more.end());
+            return !keys.empty();
+        });
+        return keys;
+    }
+    std::string editText() {
+        char buffer[256] = {};
+        pf::sendMessage(edit, pf::Message::GetText, sizeof buffer, std::intptr_t(buffer));
+        return buffer;
+    }
+    ::Window keyboardFocus() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(hostDisplay, &focus, &revert);
+        return focus;
+    }
+    void makeEdit() {
+        edit = pf::createWindow({pf::kEditClassName, "", pf::kStyleChild | pf::kStyleVisible |
+                                 pf::kStyleEditAutoHorizontalScroll, {5, 5}, {100, 22}, window});
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(eventually([&] { return !pf::getUpdateRect(edit, nullptr); }));  // painted once
+    }
+
+    pf::Window* edit = nullptr;
+};
+
+TEST_F(X11Keys, KeysTypedOverOurWindowGoOnToTheHostsWindow) {
+    seen().clear();
+    xdotool("key x Return");
+    EXPECT_EQ(awaitHostKeys(), (std::vector<std::string>{"x", "Return"}));
+    EXPECT_FALSE(sawMessage(pf::Message::KeyDown));
+}
+
+TEST_F(X11Keys, AnEditWindowTakesTheKeyboardTypesWithShiftAndTheLayoutAndGivesItBack) {
+    makeEdit();
+    const ::Window before = keyboardFocus();
+    pf::setFocus(edit);
+    EXPECT_EQ(keyboardFocus(), static_cast<::Window>(pf::nativeHandleOf(edit)));
+    // The pointer stays over our other window: the keys go to the edit window all the same.
+    xdotool("type --delay 20 'Ab 1!'");
+    xdotool("key BackSpace Left Left Delete");
+    EXPECT_TRUE(eventually([&] { return editText() == "Ab1"; })) << editText();
+    EXPECT_TRUE(hostKeys().empty());
+
+    pf::setFocus(nullptr);
+    EXPECT_EQ(keyboardFocus(), before);
+    xdotool("key y");
+    EXPECT_EQ(awaitHostKeys(), std::vector<std::string>{"y"});
+    EXPECT_EQ(editText(), "Ab1");
+}
+
+TEST_F(X11Keys, EscapeOrTheKeyboardGoingElsewhereEndsTheFocus) {
+    makeEdit();
+    pf::setFocus(edit);
+    xdotool("key Escape");
+    EXPECT_TRUE(eventually([] { return pf::getFocus() == nullptr; }));
+    EXPECT_NE(keyboardFocus(), static_cast<::Window>(pf::nativeHandleOf(edit)));
+
+    // The person (or a window manager) gives the keyboard to the host's window: the edit
+    // window loses the focus, and the keyboard stays where it was put.
+    pf::setFocus(edit);
+    ASSERT_EQ(keyboardFocus(), static_cast<::Window>(pf::nativeHandleOf(edit)));
+    XSetInputFocus(hostDisplay, hostWindow, RevertToParent, CurrentTime);
+    XSync(hostDisplay, False);
+    EXPECT_TRUE(eventually([] { return pf::getFocus() == nullptr; }));
+    EXPECT_EQ(keyboardFocus(), hostWindow);
+}
+
+TEST_F(X11Keys, DestroyingTheEditWindowWithTheFocusGivesTheKeyboardBack) {
+    makeEdit();
+    const ::Window before = keyboardFocus();
+    pf::setFocus(edit);
+    ASSERT_TRUE(pf::destroyWindow(window));  // the edit window's parent
+    window = nullptr;
+    edit = nullptr;
+    EXPECT_EQ(pf::getFocus(), nullptr);
+    EXPECT_EQ(keyboardFocus(), before);
+}
+
+// ---------------------------------------------------------------------------------
+// What the host does to our window, and the server's clock
+
+TEST_F(X11Windowing, TheHostResizingMovingAndReparentingOurWindowIsSeen) {
+    ASSERT_TRUE(eventually([] { return sawMessage(pf::Message::Paint); }));
+    const auto id = static_cast<::Window>(pf::nativeHandleOf(window));
+    seen().clear();
+    XMoveResizeWindow(hostDisplay, id, 30, 40, 200, 100);
+    XSync(hostDisplay, False);
+    pf::PixelRect r;
+    EXPECT_TRUE(eventually([&] { return pf::getClientRect(window, r) && r == pf::PixelRect{0, 0, 200, 100}; }));
+    ASSERT_NE(window->clientBitmap(), nullptr);
+    EXPECT_EQ(window->clientBitmap()->width(), 200);
+    EXPECT_EQ(window->clientBitmap()->height(), 100);
+    ASSERT_TRUE(pf::getWindowRect(window, r));
+    EXPECT_EQ(r, (pf::PixelRect{70, 70, 270, 170}));
+    // The new area is painted.
+    EXPECT_TRUE(eventually([] { return sawMessage(pf::Message::Paint); }));
+    // A size we set ourselves afterwards holds.
+    ASSERT_TRUE(pf::setWindowSize(window, {120, 80}));
+    for (int pass = 0; pass < 20; ++pass) pf::dispatchPendingMessages();
+    ASSERT_TRUE(pf::getClientRect(window, r));
+    EXPECT_EQ(r, (pf::PixelRect{0, 0, 120, 80}));
+
+    const int screen = DefaultScreen(hostDisplay);
+    const ::Window other = XCreateSimpleWindow(hostDisplay, RootWindow(hostDisplay, screen), 500, 300, 300, 200, 0,
+                                               BlackPixel(hostDisplay, screen), WhitePixel(hostDisplay, screen));
+    XMapWindow(hostDisplay, other);
+    XReparentWindow(hostDisplay, id, other, 5, 6);
+    XSync(hostDisplay, False);
+    pf::Window* otherHost = pf::windowFromHandle(reinterpret_cast<void*>(other));
+    ASSERT_NE(otherHost, nullptr);
+    EXPECT_TRUE(eventually([&] { return pf::getParent(window) == otherHost; }));
+    ASSERT_TRUE(pf::getWindowRect(window, r));
+    EXPECT_EQ(r, (pf::PixelRect{505, 306, 625, 386}));
+    // The host's old window going no longer takes ours with it.
+    XDestroyWindow(hostDisplay, hostWindow);
+    hostWindow = 0;
+    XSync(hostDisplay, False);
+    EXPECT_TRUE(eventually([&] { return !pf::isWindow(host); }));
+    EXPECT_TRUE(pf::isWindow(window));
+    XDestroyWindow(hostDisplay, other);
+    XSync(hostDisplay, False);
+    EXPECT_TRUE(eventually([&] { return !pf::isWindow(window); }));
+    EXPECT_TRUE(pf::destroyWindow(window));
+    window = nullptr;
+}
+
+TEST_F(X11Windowing, MessageTimesAreTheServersEventTimes) {
+    ASSERT_TRUE(eventually([] { return sawMessage(pf::Message::Paint); }));
+    const pf::PixelPoint target = clientOnScreen({30, 25});
+    xdotool("mousemove " + std::to_string(target.x) + " " + std::to_string(target.y) + " click 1");
+    const std::uint32_t clicked = pf::tickCount();
+    // The message is taken in late, as from a busy host: its time is still the click's.
+    pf::sleepMilliseconds(300);
+    pf::MessageRecord m;
+    bool found = false;
+    for (int pass = 0; pass < 2500 && !found; ++pass)
+        found = pf::peekMessage(m, window, pf::MessageRange::only(pf::Message::LeftButtonDown), pf::PeekMode::Remove);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(pf::messageTime(), m.time);
+    const std::uint32_t now = pf::tickCount();
+    EXPECT_GE(std::int32_t(now - m.time), 300);
+    EXPECT_LE(std::int32_t(m.time - clicked), 0);  // the click came before xdotool returned
+    EXPECT_GE(std::int32_t(m.time - clicked), -5000);
+}
+
 TEST_F(X11Windowing, HandlesThatNameNoWindowAreRefused) {
     EXPECT_EQ(pf::windowFromHandle(reinterpret_cast<void*>(std::uintptr_t(0x1FFFFF00))), nullptr);
     EXPECT_EQ(pf::createWindow({kClassName, "", pf::kStyleChild, {}, {5, 5},
