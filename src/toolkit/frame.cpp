@@ -384,6 +384,14 @@ void CFrame::removeChild(CView* view, bool releaseIt) {
     if (exclusiveView == view) exclusiveView = nullptr;
 }
 
+void CFrame::viewLeaving(CView* view) {
+    for (CView* v = keyFocusView; v != nullptr && v != this; v = v->getParent())
+        if (v == view) {
+            setKeyFocusView(nullptr);
+            return;
+        }
+}
+
 bool CFrame::setExclusiveView(CView* view) {
     if (view != nullptr && exclusiveView != nullptr) return false;
     if (exclusiveView != nullptr) {

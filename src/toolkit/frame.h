@@ -145,6 +145,11 @@ public:
     virtual bool getWindowOpen();
     // ---------------------------------------------------------------------------------
 
+    // A container of the tree lets go of `view`, which is still alive: when the key-focus
+    // view is `view` or lies inside it, it loses the key focus as setKeyFocusView(null)
+    // takes it (and is told), so the frame never keeps a view that left the tree.
+    void viewLeaving(CView* view);
+
     // A context for drawing into the frame's window now (it gets the window's device
     // context and gives it back when released); the caller releases it.
     [[nodiscard]] CPaintContext* acquirePaintContext();

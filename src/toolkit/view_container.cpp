@@ -79,8 +79,9 @@ void CViewContainer::addChild(CView* view) {
 void CViewContainer::letGo(std::size_t index, bool releaseIt) {
     CView* view = children[index];
     children.erase(children.begin() + std::ptrdiff_t(index));
-    // A drag cannot stay over a view that is gone.
+    // A drag cannot stay over a view that is gone, nor can the key focus stay in it.
     if (view == dragOverChild && !hasChild(view)) dragOverChild = nullptr;
+    if (owningFrame != nullptr && !hasChild(view)) owningFrame->viewLeaving(view);
     view->onRemovedFrom(this);
     if (releaseIt) view->release();
     view->release();

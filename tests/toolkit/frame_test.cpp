@@ -359,6 +359,54 @@ TEST_F(Frame, AKeyFocusChangeTellsOnlyThePreviousView) {
     EXPECT_EQ(frame->getKeyFocusView(), nullptr);
 }
 
+TEST_F(Frame, AKeyFocusViewThatLeavesTheTreeAtAnyDepthLosesTheFocus) {
+    // outer (in the frame) holds inner, which holds the focused view; each case removes
+    // one of them from its container, kept alive or released.
+    struct Case {
+        const char* what;
+        int removed;  // 0: outer from the frame, 1: inner from outer, 2: the focused view from inner
+        bool release;
+    };
+    const Case cases[] = {{"outer released", 0, true}, {"outer kept", 0, false}, {"inner released", 1, true},
+                          {"inner kept", 1, false}, {"focused released", 2, true}};
+    for (const Case& c : cases) {
+        CFrame* frame = makeFrame();
+        auto* outer = new CViewContainer({10, 10, 200, 200}, frame);
+        frame->addChild(outer);
+        auto* inner = new CViewContainer({5, 5, 100, 100}, frame);
+        outer->addChild(inner);
+        Probe* focused = probe({0, 0, 10, 10}, "focused");
+        inner->addChild(focused);
+        Probe* other = probe({250, 0, 260, 10}, "other");
+        frame->addChild(other);
+        frame->setKeyFocusView(focused);
+        log.clear();
+        CViewContainer* containers[] = {frame, outer, inner};
+        CView* views[] = {outer, inner, focused};
+        CView* kept = views[c.removed];  // without release, the creator's reference keeps it
+        containers[c.removed]->removeChild(views[c.removed], c.release);
+        EXPECT_EQ(frame->getKeyFocusView(), nullptr) << c.what;
+        ASSERT_FALSE(log.empty()) << c.what;
+        EXPECT_EQ(log.front(), "focused focusLost") << c.what;
+        // The next click in the frame calls no view that left.
+        log.clear();
+        frame->onMouseDown(nullptr, {255, 5}, buttonLeft);
+        EXPECT_EQ(log, (Log{"other down 255,5 buttons 1"})) << c.what;
+        if (!c.release) kept->release();
+        destroy(frame);
+    }
+    // Views leaving while the focus is elsewhere leave it alone.
+    CFrame* frame = makeFrame();
+    Probe* focused = probe({0, 0, 10, 10}, "focused");
+    frame->addChild(focused);
+    auto* box = new CViewContainer({10, 10, 200, 200}, frame);
+    frame->addChild(box);
+    box->addChild(probe({0, 0, 10, 10}, "boxed"));
+    frame->setKeyFocusView(focused);
+    frame->removeChild(box, true);
+    EXPECT_EQ(frame->getKeyFocusView(), focused);
+}
+
 TEST_F(Frame, TheExclusiveViewAloneTakesClicksAndASecondOneWaitsUntilItIsCleared) {
     CFrame* frame = makeFrame();
     Probe* under = probe({0, 0, 50, 50}, "under");
