@@ -48,13 +48,15 @@ public:
     std::function<void(CControl*)> onChanged;
 };
 
-// Notes the gestures in the shared log; counts the idle passes apart.
+// Notes the gestures in the shared log; counts the idle passes apart. While a loop holds
+// the mouse it repaints what changed, as the editor does.
 class GestureEditor : public FrameEditor {
 public:
     explicit GestureEditor(Log* log) : log(log) {}
     void idleWhileTracking() override {
         ++idles;
         if (onIdle) onIdle();
+        if (frame != nullptr) frame->onIdle();
         // A drag loop's pass costs time, so scripted input comes due.
         platform::sleepMilliseconds(kIdleCost);
     }
@@ -64,6 +66,7 @@ public:
 
     static constexpr std::uint32_t kIdleCost = 4;
     Log* log;
+    CFrame* frame = nullptr;
     int idles = 0;
     std::function<void()> onIdle;
 };
@@ -81,9 +84,11 @@ protected:
         ASSERT_NE(host, nullptr);
         platform::setFocus(host);
         frame = new CFrame(kFrameSize, host, &editor);
+        editor.frame = frame;
         pump();
     }
     void TearDown() override {
+        editor.frame = nullptr;
         if (frame != nullptr) frame->release();
         current = nullptr;
         platform::headless::reset();
@@ -139,7 +144,10 @@ protected:
         if (message == platform::Message::KeyDown && current != nullptr && current->frame != nullptr) {
             EditorKeyRecord key{std::int32_t(first), virtualKeyOf(std::uint32_t(first)),
                                 std::uint8_t(platform::isKeyDown(platform::InputKey::Shift) ? kKeyModifierShift : 0)};
-            current->keyAnswers.push_back(current->frame->onKeyPress(key));
+            const std::int32_t answer = current->frame->onKeyPress(key);
+            // The modifiers are keys as well; the tests look at the others.
+            if (first < std::uint32_t(platform::KeyCode::Shift) || first > std::uint32_t(platform::KeyCode::Alt))
+                current->keyAnswers.push_back(answer);
             return 0;
         }
         return platform::defaultWindowProcedure(window, message, first, second);
