@@ -55,14 +55,22 @@ const KernelSet& sse2Kernels();
 const KernelSet& avx2Kernels();
 #endif
 
+// True when an output range overlaps an input range without being the very same buffer.
+// Only then could a later frame's input be an earlier frame's output: the stages must then
+// run frame after frame, to keep the plain order of reads and writes, and the input's
+// level is not known before the call.
+bool outputsOverlapInputs(const LoopIo& io);
+
 // The sets this processor can run, fastest first; the first is the one processing uses.
 std::span<const KernelSet* const> availableKernelSets();
 
 // True when the plain single wrap provably keeps all three phases inside 0..1 for the
-// whole call: every input sample finite, the envelope coefficients a convex pair, the
-// phases starting in 0..1, and every step (bounded through the input's peak level)
-// between 0 and a safe margin below one cycle. Then the unguarded loop runs; otherwise
-// the guarded one, which checks every phase and every envelope as it goes.
+// whole call: every input sample finite and none of them written by the call itself (no
+// partial overlap of outputs and inputs), the envelope coefficients a convex pair, the
+// phases starting in 0..1, and every step (bounded through the input's peak level) a
+// product of finite, non-negative factors between 0 and a safe margin below one cycle.
+// Then the unguarded loop runs; otherwise the guarded one, which checks every phase and
+// every envelope as it goes.
 // `peakBits` is the kernel set's inputPeakBits; the form without it uses the fastest set.
 bool plainWrapSuffices(const EngineState& state, float antiDenormal, const LoopIo& io,
                        std::uint32_t peakBits);

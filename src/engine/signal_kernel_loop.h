@@ -19,6 +19,7 @@ namespace orbitone::kernel {
 namespace {
 
 constexpr double kTableLength = kWaveLength;
+constexpr std::uint32_t kLastSample = kWaveLength - 1;
 constexpr float kEnvModFloor = -0.99f;  // lower limit of the envelope's pitch term
 
 // True for a finite value (an infinity minus itself is NaN). Kept local rather than
@@ -48,21 +49,6 @@ inline bool indexable(double scaledIndex) {
 constexpr std::int32_t kStageLag = 4;
 constexpr std::int32_t kRingSize = 16;  // a power of two above 3 lag
 static_assert(kRingSize > 3 * kStageLag && (kRingSize & (kRingSize - 1)) == 0);
-
-// True when an output range overlaps an input range without being the very same buffer.
-// Only then could a later frame's input be an earlier frame's output: the stages must then
-// run frame after frame, to keep the plain order of reads and writes.
-inline bool outputsOverlapInputs(const LoopIo& io) {
-    // compared as addresses: the buffers are separate objects
-    const auto bytes = static_cast<std::uintptr_t>(io.frameCount) * sizeof(float);
-    auto partial = [bytes](const float* outBuffer, const float* inBuffer) {
-        const auto out = reinterpret_cast<std::uintptr_t>(outBuffer);
-        const auto in = reinterpret_cast<std::uintptr_t>(inBuffer);
-        return out != in && out < in + bytes && in < out + bytes;
-    };
-    return partial(io.outLeft, io.inLeft) || partial(io.outLeft, io.inRight) ||
-           partial(io.outRight, io.inLeft) || partial(io.outRight, io.inRight);
-}
 
 template <class V, bool Overwriting, bool EnvelopeLock, bool Guarded, bool Modulated>
 void runLoop(EngineState& s, float& antiDenormal, const LoopIo& io) {
@@ -109,7 +95,7 @@ void runLoop(EngineState& s, float& antiDenormal, const LoopIo& io) {
     struct Ring {
         typename V::D2Store input[kRingSize];
         typename V::D2Store envelope[kRingSize];
-        std::int32_t lfoIndex[kRingSize];
+        std::uint32_t lfoIndex[kRingSize];
         typename V::D2Store step[kRingSize];
         typename V::D2Store osc[kRingSize];
     } ring;
@@ -151,7 +137,7 @@ void runLoop(EngineState& s, float& antiDenormal, const LoopIo& io) {
             }
         }
         assert(indexable(lfoIndex));
-        if constexpr (Modulated) ring.lfoIndex[k & kMask] = static_cast<std::int32_t>(lfoIndex);
+        if constexpr (Modulated) ring.lfoIndex[k & kMask] = V::tablePosition(lfoIndex);
     };
 
     // Stage 2: steps 4.5, 4.6 and the oscillator steps of 4.7, 4.8; no recurrence.

@@ -59,8 +59,13 @@ struct PortableLanes {
                 phase.r >= one.r ? phase.r - one.r : phase.r};
     }
 
+    // The integer part toward zero, held inside the table whatever the value (NaN too).
+    static std::uint32_t tablePosition(double scaledIndex) {
+        if (!(scaledIndex >= 0.0)) return 0;
+        return scaledIndex < kTableLength ? static_cast<std::uint32_t>(scaledIndex) : kLastSample;
+    }
     static F2 lookup(const float* table, D2 scaledIndex) {
-        return {table[static_cast<int>(scaledIndex.l)], table[static_cast<int>(scaledIndex.r)]};
+        return {table[tablePosition(scaledIndex.l)], table[tablePosition(scaledIndex.r)]};
     }
 
     static bool allFinite(D2 v) { return finite(v.l) && finite(v.r); }

@@ -55,10 +55,24 @@ bool plainWrapSuffices(const EngineState& s, float antiDenormal, const LoopIo& i
                              availableKernelSets().front()->inputPeakBits(io));
 }
 
+bool outputsOverlapInputs(const LoopIo& io) {
+    // compared as addresses: the buffers are separate objects
+    const auto bytes = static_cast<std::uintptr_t>(io.frameCount) * sizeof(float);
+    auto partial = [bytes](const float* outBuffer, const float* inBuffer) {
+        const auto out = reinterpret_cast<std::uintptr_t>(outBuffer);
+        const auto in = reinterpret_cast<std::uintptr_t>(inBuffer);
+        return out != in && out < in + bytes && in < out + bytes;
+    };
+    return partial(io.outLeft, io.inLeft) || partial(io.outLeft, io.inRight) ||
+           partial(io.outRight, io.inLeft) || partial(io.outRight, io.inRight);
+}
+
 bool plainWrapSuffices(const EngineState& s, float antiDenormal, const LoopIo& io,
                        std::uint32_t peak) {
-    // Input level, offset included; any non-finite sample needs the guards.
+    // Input level, offset included; any non-finite sample needs the guards, and so does an
+    // input that the call's own outputs overwrite before it is read.
     if (peak >= kInfinityBits || !isFinite(antiDenormal)) return false;
+    if (outputsOverlapInputs(io)) return false;
     const double level =
         (double{std::bit_cast<float>(peak)} + std::fabs(antiDenormal)) * kBoundSlack;
     const double envelope = envelopeBound(s, level);
@@ -90,8 +104,12 @@ bool plainWrapSuffices(const EngineState& s, float antiDenormal, const LoopIo& i
         lfoModHigh = std::max(lfoModHigh, -low);
     }
     if (!(1.0 + lfoModLow >= 0.0)) return false;
-    // The envelope term is at least -0.99, so it never turns a step backwards.
+    if (!(isFinite(lfoModLow) && isFinite(lfoModHigh))) return false;
+    // The envelope term is at least -0.99, so it never turns a step backwards. The loop
+    // rounds it to a float: it must stay below the largest float, or it becomes infinite
+    // and a zero increment times it is NaN.
     const double envModHigh = std::max(0.0, s.oscEnvDepth * envelope) * kBoundSlack;
+    if (!(envModHigh <= std::numeric_limits<float>::max())) return false;
     if (!(s.oscIncrement >= 0.0f)) return false;
     const double oscStep =
         s.oscIncrement * (1.0 + lfoModHigh) * (1.0 + envModHigh) * kBoundSlack;
@@ -127,6 +145,12 @@ void restartNonFinite(float& v) {
     if (!std::isfinite(v)) v = 0.0f;
 }
 
+// A phase a hair below a whole cycle can round up to 1 when it is stored as a float; 0 is
+// the same point of the cycle, and stored phases stay below 1.
+void keepBelowOneCycle(float& phase) {
+    if (phase >= 1.0f) phase = 0.0f;
+}
+
 }  // namespace
 
 void runSignalLoop(EngineState& state, float& antiDenormal, const float* const* inputs,
@@ -143,6 +167,8 @@ void runSignalLoop(EngineState& state, float& antiDenormal, const float* const* 
     for (float* v : {&state.envLeft, &state.envRight, &state.lfoPhase, &state.oscPhaseLeft,
                      &state.oscPhaseRight, &state.rollLeft, &state.rollRight})
         restartNonFinite(*v);
+    for (float* phase : {&state.lfoPhase, &state.oscPhaseLeft, &state.oscPhaseRight})
+        keepBelowOneCycle(*phase);
 }
 
 void resetRunningState(EngineState& state) {

@@ -2,7 +2,8 @@
 // two floats in the low half of another. Compiled for SSE2 (every x86-64 processor) or,
 // with AVX2 and FMA enabled, with blends and a fused multiply-add.
 //
-// Include only from a kernel source (internal linkage, see signal_kernel_loop.h).
+// Include only from a kernel source, after signal_kernel_loop.h, whose constants it uses
+// (internal linkage, see there).
 #pragma once
 
 #include <immintrin.h>
@@ -92,10 +93,22 @@ struct X86Lanes {
         return select(_mm_cmpge_pd(phase, one), _mm_sub_pd(phase, one), phase);
     }
 
-    // The two table samples at the integer parts of the scaled indices, which the caller
-    // has made sure lie in 0 .. table length - 1.
+    // The table position of a scaled index: its integer part toward zero, which the
+    // caller has made sure lies in 0 .. kLastSample. Should it not, the position is still
+    // one inside the table: the conversion gives INT32_MIN for what it cannot convert (NaN,
+    // too large), and every negative integer is above kLastSample as unsigned.
+    static std::uint32_t tablePosition(double scaledIndex) {
+        const auto position =
+            static_cast<std::uint32_t>(_mm_cvttsd_si32(_mm_set_sd(scaledIndex)));
+        return position < kLastSample ? position : kLastSample;
+    }
+
+    // The two table samples at the positions of the scaled indices (tablePosition).
     static F2 lookup(const float* table, D2 scaledIndex) {
-        const std::int64_t both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(scaledIndex));
+        // held in range before the conversion (the maximum answers 0 for a NaN)
+        const D2 held = _mm_min_pd(_mm_max_pd(scaledIndex, _mm_setzero_pd()),
+                                   _mm_set1_pd(kLastSample));
+        const std::int64_t both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(held));
         const auto l = static_cast<std::uint32_t>(both);
         const auto r = static_cast<std::uint32_t>(static_cast<std::uint64_t>(both) >> 32);
         return _mm_unpacklo_ps(_mm_load_ss(table + l), _mm_load_ss(table + r));

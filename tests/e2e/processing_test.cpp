@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,36 @@ TEST_F(Processing, InPlaceBuffersGiveTheSameAsSeparateOnes) {
                   expected.right.data(), 2048, false);
     EXPECT_EQ(buffer.left, expected.left);
     EXPECT_EQ(buffer.right, expected.right);
+}
+
+// An infinite sample rate makes both increments 0; a huge envelope depth then meets a
+// huge input. Whatever the effect makes of that, it stays inside its tables, and a resume
+// with the program's own value back at a sane rate brings the normal effect back.
+TEST_F(Processing, InfiniteRateHugeDepthAndHugeInputStayInsideTheTables) {
+    for (const float rate : {std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(rate);
+        std::string error;
+        plugin = host.load(ORBITONE_PLUGIN, error);
+        ASSERT_NE(plugin, nullptr) << error;
+        plugin->dispatch(zyl::plugOpSampleRate, 0, 0, nullptr, rate);
+        plugin->dispatch(zyl::plugOpPowerState, 0, 1);
+        const float envAmount = plugin->readParameter(3);
+        plugin->storeParameter(3, 1e30f);
+        Stereo loud(512), out(512);
+        for (std::size_t k = 0; k < 512; ++k)
+            loud.left[k] = loud.right[k] = (k % 2) ? -1e30f : 1e30f;
+        for (int i = 0; i < 4; ++i)
+            plugin->processOverwriting(loud.channels(), out.channels(), 512);
+
+        // 2048 frames: the offset's sign is back where it started, as in a fresh model
+        plugin->dispatch(zyl::plugOpSampleRate, 0, 0, nullptr, 44100.0f);
+        plugin->storeParameter(3, envAmount);
+        plugin->dispatch(zyl::plugOpPowerState, 0, 1);
+        model = {};
+        modelFollows(44100.0f);
+        for (std::size_t n : {512u, 100u, 1000u}) block(Stereo(n, 0.9f, 4), false, n);
+    }
 }
 
 TEST_F(Processing, TwoEffectsRunIndependently) {

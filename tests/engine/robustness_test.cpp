@@ -166,6 +166,25 @@ TEST_P(EveryVariant, NonFiniteOrStrayRunningState) {
     }
 }
 
+TEST_P(EveryVariant, OutputsThatFeedLaterInputs) {
+    // Each output lands one frame ahead in the input it is read back from: with a deep
+    // envelope modulation and a gain above 1, the level the call meets grows far beyond
+    // anything the input held before the call.
+    Values loud = kPrograms[4].values;
+    loud[9] = 1.0f;  // gain 1.6
+    loud[8] = 0.0f;  // all dry
+    loud[3] = 1.0f;  // envelope depth +5
+    for (const bool adding : {false, true}) {
+        Engine engine{choice()};
+        engine.apply(loud);
+        std::vector<float> left(4097, 0.9f), right(4097, -0.9f);
+        engine.process(left.data(), right.data(), left.data() + 1, right.data() + 1, 4096,
+                       adding ? OutputMode::adding : OutputMode::overwriting);
+        expectSaneRunningState(engine.state);
+        expectNormalAfterReset(engine, kPrograms[4].values);
+    }
+}
+
 // Where the single wrap does suffice, though the bounds cannot prove it up front, the
 // guards change nothing: the output is the plain loop's to the bit.
 TEST_P(EveryVariant, GuardsDoNotTouchWhatThePlainLoopCanDo) {
@@ -208,8 +227,11 @@ INSTANTIATE_TEST_SUITE_P(Robustness, EveryVariant,
 struct PlainWrap : ::testing::Test {
     Engine engine;
     Stereo in = testing::makeNoise(512, 1.0f);
-    bool suffices() const {
-        const kernel::LoopIo io{in.left.data(), in.right.data(), nullptr, nullptr, 512};
+    bool overlap = false;  // outputs one frame ahead of the inputs
+    bool suffices() {
+        float* outLeft = overlap ? in.left.data() + 1 : nullptr;
+        float* outRight = overlap ? in.right.data() + 1 : nullptr;
+        const kernel::LoopIo io{in.left.data(), in.right.data(), outLeft, outRight, 511};
         return kernel::plainWrapSuffices(engine.state, engine.antiDenormal, io);
     }
 };
@@ -243,6 +265,13 @@ TEST_F(PlainWrap, FailsWhereAStepCouldLeaveTheTable) {
         {"envelope coefficient 1", [](PlainWrap& t) { t.engine.state.decayCoef = 1.0f; }},
         {"negative gain", [](PlainWrap& t) { t.engine.state.attackGain = -0.1f; }},
         {"NaN depth", [](PlainWrap& t) { t.engine.state.oscEnvDepth = kNaN; }},
+        {"envelope pitch term beyond the floats, zero increment",
+         [](PlainWrap& t) {
+             t.engine.state.oscEnvDepth = 1e31f;
+             t.engine.state.oscIncrement = 0.0f;
+             for (float& x : t.in.left) x *= 1e30f;
+         }},
+        {"outputs overlapping the inputs", [](PlainWrap& t) { t.overlap = true; }},
         {"loud with deep envelope pitch",
          [](PlainWrap& t) {
              t.engine.state.oscEnvDepth = 5.0f;
@@ -254,6 +283,7 @@ TEST_F(PlainWrap, FailsWhereAStepCouldLeaveTheTable) {
         engine = Engine{};
         engine.apply(kPrograms[0].values);
         in = testing::makeNoise(512, 1.0f);
+        overlap = false;
         c.change(*this);
         EXPECT_FALSE(suffices()) << c.what;
     }
