@@ -1,0 +1,29 @@
+// The bundle's Turtle documents, written from the engine's own tables: names, defaults,
+// ranges and presets come from the code the DSP binary runs, so they cannot drift from
+// it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbitone::lv2 {
+
+inline constexpr char kManifestFile[] = "manifest.ttl";
+inline constexpr char kPluginFile[] = "orbitone.ttl";
+inline constexpr char kPresetsFile[] = "presets.ttl";
+
+struct BundleDocument {
+    std::string fileName;
+    std::string text;
+};
+
+// manifest.ttl (the plug-in with its binary `binaryName`, and the presets), orbitone.ttl
+// (ports and features) and presets.ttl (one preset per factory program, named as the
+// program). False with a one-line `error` when the tables cannot be written faithfully:
+// no program "Default", two programs with the same preset URI, a value that does not
+// read back as the same float.
+[[nodiscard]] bool makeBundleDocuments(const std::string& binaryName,
+                                       std::vector<BundleDocument>& documents,
+                                       std::string& error);
+
+}  // namespace orbitone::lv2
