@@ -1,0 +1,123 @@
+#include "gui_editor_base.h"
+
+#include "component_services.h"
+#include "effect_base_ex.h"
+#include "frame.h"
+#include "paint_context.h"
+#include "windowing.h"
+
+namespace orbitone {
+
+namespace pf = platform;
+
+namespace {
+
+// a < b for tick counts that wrap at 2^32: true when b lies less than half the range
+// after a.
+bool ticksBefore(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) < 0;
+}
+
+}  // namespace
+
+GuiEditorBase::GuiEditorBase(EffectBaseEx* effect) : EditorBase(effect) {
+    effect->attachEditor(this);
+    parentWindow = nullptr;
+    nextIdleTicks = pf::tickCount();
+    (void)pf::initializeComponentServices();
+}
+
+GuiEditorBase::~GuiEditorBase() { pf::releaseComponentServices(); }
+
+EffectBaseEx* GuiEditorBase::owner() const { return static_cast<EffectBaseEx*>(effect); }
+
+EffectBaseEx* GuiEditorBase::getFrameEffect() { return owner(); }
+
+bool GuiEditorBase::getEditorBounds(zyl::EditorBounds** out) {
+    *out = &bounds;
+    return true;
+}
+
+bool GuiEditorBase::openEditor(void* parent) {
+    requestRefresh();
+    parentWindow = parent;
+    return false;
+}
+
+void GuiEditorBase::editorIdle() {
+    if (inHostIdle) return;
+    if (refreshPending.exchange(0) != 0) refreshEditor();
+    if (frame != nullptr) frame->onIdle();
+}
+
+std::int32_t GuiEditorBase::editorKeyDown(EditorKeyRecord* key) {
+    return frame != nullptr && key != nullptr ? frame->onKeyPress(*key) : -1;
+}
+
+std::int32_t GuiEditorBase::editorKeyUp(EditorKeyRecord* key) {
+    return frame != nullptr && key != nullptr ? frame->onKeyRelease(*key) : -1;
+}
+
+bool GuiEditorBase::setKnobDragMode(std::int32_t mode) {
+    setProcessKnobDragMode(mode);
+    return true;
+}
+
+// The frame's own window, not the host's around it: positions are then the frame's
+// whatever border or caption the host's window has, and the drawing lands in the window
+// the frame paints.
+CPaintContext* GuiEditorBase::makeFrameContext() const {
+    return new CPaintContext(frame, nullptr, frame->getWindow());
+}
+
+bool GuiEditorBase::editorWheel(float distance) {
+    if (frame == nullptr) return false;
+    CPaintContext* context = makeFrameContext();
+    Point where;
+    context->getMouseInContext(where);
+    const bool used = frame->onWheelTurn(context, where, distance);
+    context->release();
+    return used;
+}
+
+void GuiEditorBase::parameterChanged(std::int32_t index, float value) { requestRefresh(); }
+
+void GuiEditorBase::paintEditorArea(zyl::EditorBounds* area) {
+    if (frame == nullptr) return;
+    if (area == nullptr) {
+        frame->paintNow(nullptr);
+        return;
+    }
+    const Rect rect{area->left, area->top, area->right, area->bottom};
+    CPaintContext* context = makeFrameContext();
+    frame->paintRect(context, rect);
+    context->release();
+}
+
+void GuiEditorBase::idleWhileTracking() {
+    // 1, 2. too early: a short sleep, and nothing else unless the mark is near
+    std::uint32_t now = pf::tickCount();
+    if (ticksBefore(now, nextIdleTicks)) {
+        pf::sleepMilliseconds(kTrackingIdleSleep);
+        now += kTrackingIdleSleep;
+        if (ticksBefore(now, nextIdleTicks - kTrackingIdleEarliest)) return;
+    }
+    // 3. the editor's own idle: repaint what changed
+    editorIdle();
+    // 4. one paint message of the thread's windows, and nothing else
+    pf::MessageRecord message;
+    if (pf::peekMessage(message, nullptr, pf::MessageRange::only(pf::Message::Paint),
+                        pf::PeekMode::Remove))
+        pf::dispatchMessage(message);
+    // 5, 6. the next mark, and the host's idle (during which a nested idle does nothing)
+    nextIdleTicks = now + kTrackingIdlePeriod;
+    inHostIdle = true;
+    owner()->letHostIdle();
+    inHostIdle = false;
+}
+
+void GuiEditorBase::notifyEditBegin(std::int32_t index) { owner()->gestureBegin(index); }
+
+void GuiEditorBase::notifyEditEnd(std::int32_t index) { owner()->gestureEnd(index); }
+
+}  // namespace orbitone
