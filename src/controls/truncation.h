@@ -16,4 +16,11 @@ inline std::int32_t truncToInt32(double v) {
     return std::int32_t(v);
 }
 
+// Into the 32-bit range, saturating at its ends.
+inline std::int32_t saturate32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return std::int32_t(v);
+}
+
 }  // namespace orbitone
