@@ -6,6 +6,8 @@
 #include "panel_style.h"
 
 namespace orbitone::artwork {
+
+using namespace panel;
 namespace {
 
 // Every face the artwork sets text in; a missing one would leave its text out.

@@ -9,6 +9,8 @@
 #include "shapes.h"
 
 namespace orbitone::artwork {
+
+using namespace panel;
 namespace {
 
 // ---------------------------------------------------------------------------------

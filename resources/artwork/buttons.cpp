@@ -10,6 +10,8 @@
 #include "shapes.h"
 
 namespace orbitone::artwork {
+
+using namespace panel;
 namespace {
 
 constexpr double kCornerRadius = 2.5;

@@ -11,6 +11,8 @@
 #include "shapes.h"
 
 namespace orbitone::artwork {
+
+using namespace panel;
 namespace {
 
 std::uint32_t starHash(std::uint32_t i, std::uint32_t salt) {

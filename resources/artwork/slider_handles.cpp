@@ -10,6 +10,8 @@
 
 namespace orbitone::artwork {
 
+using namespace panel;
+
 RgbImage drawSliderHandle(bool horizontal) {
     const std::int32_t w = horizontal ? kHandleLength : kHandleThickness;
     const std::int32_t h = horizontal ? kHandleThickness : kHandleLength;

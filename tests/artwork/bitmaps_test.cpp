@@ -20,6 +20,7 @@ namespace {
 
 using namespace orbitone;
 using namespace orbitone::artwork;
+using namespace orbitone::panel;
 
 struct Expected {
     std::int32_t id;

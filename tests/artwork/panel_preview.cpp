@@ -9,7 +9,7 @@
 namespace orbitone::testing {
 
 using namespace platform;
-using namespace artwork;
+using namespace panel;
 
 namespace {
 

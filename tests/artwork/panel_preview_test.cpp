@@ -11,7 +11,7 @@
 namespace {
 
 using namespace orbitone;
-using namespace orbitone::artwork;
+using namespace orbitone::panel;
 using orbitone::testing::PanelState;
 
 PanelState workingState() {

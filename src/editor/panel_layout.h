@@ -1,6 +1,7 @@
-// Where the editor panel puts its controls, and the bitmaps it draws them with: the
-// geometry the artwork is drawn to. Rectangles are in panel pixels, right and bottom
-// exclusive.
+// Where the editor panel puts its controls, and the bitmaps it draws them with: the one
+// place of the panel's geometry, read by the editor that builds the panel and by the
+// artwork generator that draws the bitmaps to fit it. Rectangles are in panel pixels,
+// right and bottom exclusive. Header only, with nothing of the toolkit in it.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 
 #include "surface.h"
 
-namespace orbitone::artwork {
+namespace orbitone::panel {
 
 using platform::PixelRect;
 
@@ -99,4 +100,4 @@ inline constexpr std::int32_t kRangePositions = 4;
 inline constexpr PixelRect kTitleArea = {139, 141, 259, 161};
 inline constexpr PixelRect kVersionBand = {0, 210, 352, 225};
 
-}  // namespace orbitone::artwork
+}  // namespace orbitone::panel
