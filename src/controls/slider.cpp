@@ -189,10 +189,12 @@ void CSlider::onMouseDown(CPaintContext* context, Point where, std::int32_t butt
     if (clickJumps) {
         grab = origin + (horizontal ? handleWidth / 2 : handleHeight / 2) - 1;
     } else {
-        Rect handle = handleRect(false);
-        handle.offsetBy(bounds.left, bounds.top);
-        if (!where.liesWithin(handle)) return;
-        grab = origin + (horizontal ? std::int64_t(where.h) - handle.left : std::int64_t(where.v) - handle.top);
+        // The handle where it is drawn, without the limits, in the coordinates of size.
+        const Rect local = handleRect(false);
+        const std::int64_t left = std::int64_t(local.left) + bounds.left, right = std::int64_t(local.right) + bounds.left;
+        const std::int64_t top = std::int64_t(local.top) + bounds.top, bottom = std::int64_t(local.bottom) + bounds.top;
+        if (where.h < left || where.h > right || where.v < top || where.v > bottom) return;
+        grab = origin + (horizontal ? where.h - left : where.v - top);
     }
     const std::int32_t grabPoint = saturate32(grab);
     TrackingHold hold(this);
