@@ -191,4 +191,18 @@ inline platform::PlatformColor pixelAt(const platform::Surface& s, std::int32_t 
     return platform::fromXrgb(s.row32(y)[x]);
 }
 
+// Whether `area` of the surface shows what `expected` says of each pixel; on a difference
+// both pictures (of the area) are written as PNGs and named in the message.
+inline ::testing::AssertionResult regionShows(
+    const platform::Surface& s, const Rect& area,
+    const std::function<platform::PlatformColor(std::int32_t, std::int32_t)>& expected) {
+    Canvas actual(area.getWidth(), area.getHeight()), wanted(area.getWidth(), area.getHeight());
+    for (std::int32_t y = area.top; y < area.bottom; ++y)
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            actual.surface().row32(y - area.top)[x - area.left] = s.row32(y)[x];
+            wanted.surface().row32(y - area.top)[x - area.left] = platform::toXrgb(expected(x, y));
+        }
+    return surfacesEqual(actual.surface(), wanted.surface());
+}
+
 }  // namespace orbitone::testing

@@ -562,7 +562,10 @@ TEST(AnimKnob, ChoosesTheFrameByTruncation) {
         EXPECT_EQ(knob.filmStripOffset(), c.frame * 42);
         WindowScene scene(4, 42);
         knob.paint(scene.context.get());
-        EXPECT_EQ(scene.at(2, 20), stripColor(c.frame));
+        // Opaque: the whole frame, its key pixel too.
+        EXPECT_TRUE(regionShows(scene.window.surface(), {0, 0, 4, 42}, [&](std::int32_t x, std::int32_t y) {
+            return x == 0 && y == 0 ? kWhite : stripColor(c.frame);
+        }));
     }
     strip->release();
 }

@@ -39,19 +39,6 @@ constexpr std::int32_t kHandleLong = 20, kHandleShort = 12;
 // A vertical slider with its minimum at the bottom.
 constexpr Rect kVertical{160, 10, 172, 130};
 
-// Whether the frame's window shows in `area` what `expected` says of each pixel; on a
-// difference both pictures are written.
-::testing::AssertionResult regionShows(const pf::Surface& s, const Rect& area,
-                                       const std::function<pf::PlatformColor(std::int32_t, std::int32_t)>& expected) {
-    Canvas actual(area.getWidth(), area.getHeight()), wanted(area.getWidth(), area.getHeight());
-    for (std::int32_t y = area.top; y < area.bottom; ++y)
-        for (std::int32_t x = area.left; x < area.right; ++x) {
-            actual.surface().row32(y - area.top)[x - area.left] = s.row32(y)[x];
-            wanted.surface().row32(y - area.top)[x - area.left] = pf::toXrgb(expected(x, y));
-        }
-    return surfacesEqual(actual.surface(), wanted.surface());
-}
-
 class SliderInFrame : public ControlScreen {
 protected:
     void SetUp() override {
@@ -396,6 +383,40 @@ TEST(Slider, BothConstructorsPlaceTheTravel) {
     for (const char* name : {"CSlider", "CControl", "CView"}) EXPECT_TRUE(byOffset.isOfKind(name)) << name;
     EXPECT_FALSE(byOffset.isOfKind("CSliderVertical"));
     EXPECT_FALSE(byOffset.isOfKind("cslider"));
+}
+
+TEST_F(SliderInFrame, EachMinimumEdgeSetsWhereTheHandleSitsAndHowThePointerReads) {
+    frame->removeChild(horizontal, true);
+    frame->removeChild(vertical, true);
+    struct Case {
+        const char* name;
+        bool isHorizontal;
+        std::int32_t style;
+        Rect handleAtQuarter;  // local, for the value 0.25
+        Point pressAt;         // the start of the travel: the handle's centre there
+        float valueAtStart;
+    };
+    // Travel 100 from the control's edge; the handle 20 x 12 or 12 x 20.
+    const Case cases[] = {
+        {"minimum left", true, sliderMinLeft, {25, 0, 45, 12}, {19, 105}, 0.0f},
+        {"minimum right", true, sliderMinRight, {75, 0, 95, 12}, {19, 105}, 1.0f},
+        {"minimum top", false, sliderMinTop, {0, 25, 12, 45}, {15, 19}, 0.0f},
+        {"minimum bottom", false, sliderMinBottom, {0, 75, 12, 95}, {15, 19}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSlider* slider = c.isHorizontal
+                              ? static_cast<CSlider*>(new CSliderHorizontal({10, 100, 130, 112}, &listener, 1, {0, 0}, 120,
+                                                                            wideHandle, nullptr, {}, c.style))
+                              : static_cast<CSlider*>(new CSliderVertical({10, 10, 22, 130}, &listener, 1, {0, 0}, 120,
+                                                                          tallHandle, nullptr, {}, c.style));
+        add(slider);
+        slider->setValue(0.25f);
+        EXPECT_EQ(slider->handleRect(true), c.handleAtQuarter);
+        drag(c.pressAt, {});
+        EXPECT_EQ(slider->getValue(), c.valueAtStart);
+        frame->removeChild(slider, true);
+    }
 }
 
 TEST_F(SliderInFrame, ASliderWithoutTravelReadsTheEndsAndNotANaN) {

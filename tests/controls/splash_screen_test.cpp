@@ -50,15 +50,9 @@ protected:
     }
     // Whether the display rectangle shows the image from its offset.
     ::testing::AssertionResult showsImage() {
-        const pf::Surface s = windowSurface();
-        for (std::int32_t y = kDisplay.top; y < kDisplay.bottom; ++y)
-            for (std::int32_t x = kDisplay.left; x < kDisplay.right; ++x) {
-                const pf::PlatformColor expected =
-                    splashColor(x - kDisplay.left + kImageOffset.h, y - kDisplay.top + kImageOffset.v);
-                if (pixelAt(s, x, y) != expected)
-                    return ::testing::AssertionFailure() << "at " << x << ", " << y << "\n  written: " << saveTestImage(s, ".actual");
-            }
-        return ::testing::AssertionSuccess();
+        return regionShows(windowSurface(), kDisplay, [](std::int32_t x, std::int32_t y) {
+            return splashColor(x - kDisplay.left + kImageOffset.h, y - kDisplay.top + kImageOffset.v);
+        });
     }
 
     CImage* image = nullptr;
