@@ -17,6 +17,10 @@ namespace {
 
 namespace pf = platform;
 
+// The held bits of button messages are the button-state bits.
+static_assert(pf::kHeldLeft == buttonLeft && pf::kHeldMiddle == buttonMiddle && pf::kHeldRight == buttonRight &&
+              pf::kHeldShift == modShift && pf::kHeldControl == modControl && pf::kHeldAlt == modAlt);
+
 // One notch of the wheel (kWheelNotch units) turns by 1.0.
 constexpr float kWheelDistancePerUnit = 0.008333334f;
 
@@ -146,7 +150,7 @@ std::intptr_t CFrame::windowProcedure(pf::Window* w, pf::Message message, std::u
         case pf::Message::LeftButtonDown:
         case pf::Message::MiddleButtonDown:
         case pf::Message::RightButtonDown:
-            return frame->handleButtonDown(second);
+            return frame->handleButtonDown(first, second);
         case pf::Message::MouseWheel:
             frame->handleWheel(first, second);
             break;  // the host hears of the wheel as well
@@ -184,10 +188,15 @@ std::intptr_t CFrame::handlePaint() {
     return 0;
 }
 
-std::intptr_t CFrame::handleButtonDown(std::intptr_t position) {
+std::intptr_t CFrame::handleButtonDown(std::uintptr_t held, std::intptr_t position) {
     CPaintContext context(this, nullptr, window);
     const auto packed = static_cast<std::uintptr_t>(position);
-    onMouseDown(&context, {pf::lowWord(packed), pf::highWord(packed)}, kPollButtonState);
+    // The buttons and modifiers of the press itself: polled now, a quick click taken in
+    // late (the message loop runs when the host idles) would have no button down any
+    // more. The held bits are the button-state bits.
+    const auto buttons = static_cast<std::int32_t>(held & (pf::kHeldLeft | pf::kHeldMiddle | pf::kHeldRight |
+                                                           pf::kHeldShift | pf::kHeldControl | pf::kHeldAlt));
+    onMouseDown(&context, {pf::lowWord(packed), pf::highWord(packed)}, buttons);
     return 0;
 }
 

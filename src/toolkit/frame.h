@@ -182,7 +182,7 @@ private:
     EffectBaseEx* effect() const;
 
     std::intptr_t handlePaint();
-    std::intptr_t handleButtonDown(std::intptr_t position);
+    std::intptr_t handleButtonDown(std::uintptr_t held, std::intptr_t position);
     std::intptr_t handleWheel(std::uintptr_t first, std::intptr_t second);
     std::intptr_t handleDrawItem(platform::DrawItemRecord& item);
     std::intptr_t handleMeasureItem(platform::MeasureItemRecord& item);

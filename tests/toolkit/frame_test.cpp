@@ -300,7 +300,7 @@ TEST_F(Frame, APaintedFrameShowsItsBackgroundImageAndViewsAsItsBackBufferHolds) 
 // ---------------------------------------------------------------------------------
 // Clicks, key focus, exclusive view
 
-TEST_F(Frame, AButtonPressReachesTheViewUnderItWithThePolledButtons) {
+TEST_F(Frame, AButtonPressReachesTheViewUnderItWithTheButtonsOfThePress) {
     CFrame* frame = makeFrame();
     frame->addChild(probe({10, 10, 60, 60}, "p"));
     pump();
@@ -321,6 +321,14 @@ TEST_F(Frame, AButtonPressReachesTheViewUnderItWithThePolledButtons) {
         log.clear();
         pf::sleepMilliseconds(60);
     }
+    // A quick click taken in after its button went up (as from a busy host) still
+    // carries its button and modifiers.
+    hl::script().moveTo(onScreen({20, 30})).hold(hl::Modifier::Control).press(hl::Button::Left)
+        .release(hl::Button::Left).letGo(hl::Modifier::Control);
+    pf::sleepMilliseconds(30);
+    EXPECT_FALSE(pf::isKeyDown(pf::InputKey::LeftButton));
+    pump();
+    EXPECT_EQ(log, (Log{"p down 20,30 buttons " + std::to_string(buttonLeft | modControl)}));
 }
 
 TEST_F(Frame, AClickEndsTheKeyFocusBeforeItIsRouted) {
