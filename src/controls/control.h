@@ -139,6 +139,8 @@ protected:
     // Whether a loop holding the mouse may take another pass: the control is still in a
     // frame whose window is open and alive. A loop ends as soon as this is false.
     bool mayKeepTracking() const;
+    // How many containers hold the control now (a frame's exclusive view is held twice).
+    std::int32_t containersHolding() const { return containerCount; }
     // Draws `image` into `dest` from `source`: keyed when the view is transparent.
     void drawBackground(CPaintContext& context, CImage& image, const Rect& dest, Point source);
 
@@ -170,7 +172,6 @@ protected:
     Point imageOrigin;
 
 private:
-    // How many containers hold the control now (a frame's exclusive view is held twice).
     std::int32_t containerCount = 0;
     // A first click waits for its second; lastClickTicks alone cannot tell, since any
     // tick, 0 and negative ones included, may be a click's time.

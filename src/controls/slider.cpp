@@ -68,8 +68,10 @@ bool CSlider::onAddedTo(CView* parentView) {
 }
 
 bool CSlider::onRemovedFrom(CView* parentView) {
-    dropBackBuffer();
-    return CControl::onRemovedFrom(parentView);
+    const bool answer = CControl::onRemovedFrom(parentView);
+    // Still held by another container (as a frame's exclusive view is): still drawn.
+    if (containersHolding() == 0) dropBackBuffer();
+    return answer;
 }
 
 // ---------------------------------------------------------------------------------

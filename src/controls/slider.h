@@ -56,7 +56,8 @@ public:
     std::int32_t onKeyPress(EditorKeyRecord& key) override;
     // distance x wheel step (a tenth with shift), clamped.
     bool onWheelTurn(CPaintContext* context, Point where, float distance) override;
-    // The back buffer lives exactly while the slider is in a container.
+    // The back buffer lives exactly while the slider is in a container: a new one each
+    // time it is added, gone when the last container lets go of it.
     bool onRemovedFrom(CView* parent) override;
     bool onAddedTo(CView* parent) override;
     bool isOfKind(const char* name) override;

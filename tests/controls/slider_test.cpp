@@ -312,6 +312,10 @@ TEST_F(SliderInFrame, HasABackBufferOfItsSizeExactlyWhileInAContainer) {
     frame->addChild(horizontal);
     horizontal->release();  // the frame holds it as before
     EXPECT_NE(horizontal->getBackBuffer(), nullptr);
+    // Held twice while it is the frame's exclusive view: letting go of one keeps it.
+    ASSERT_TRUE(frame->setExclusiveView(horizontal));
+    frame->setExclusiveView(nullptr);
+    EXPECT_NE(horizontal->getBackBuffer(), nullptr);
 }
 
 TEST_F(SliderInFrame, ATransparentSliderShowsTheParentWhereNeitherImageCovers) {
