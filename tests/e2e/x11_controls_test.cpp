@@ -116,4 +116,22 @@ TEST_F(X11Controls, ADragOnTheKnobMovesItsValueAndRepaintsIt) {
     expectScreenShowsBackBuffer(host, windowId, dir, "knob");
 }
 
+TEST_F(X11Controls, ADragOnTheSliderMovesItsValueAndRepaintsIt) {
+    // The handle (20 wide, 180 of travel from x 40) follows the pointer from its left end
+    // to x 139, the middle of the travel.
+    std::string moves = "mousemove " + onScreen(50, 130) + " mousedown 1";
+    for (int h = 60; h <= 139; h += 20) moves += " sleep 0.05 mousemove " + onScreen(h, 131);
+    xdotool(moves + " sleep 0.05 mousemove " + onScreen(139, 130) + " sleep 0.05 mouseup 1");
+    ASSERT_TRUE(host.awaitLine("end 2"));
+    std::string last;
+    for (const std::string& line : host.lines)
+        if (line.rfind("value 2 ", 0) == 0) last = line;
+    EXPECT_EQ(last, "value 2 0.5000");
+    expectScreenShowsBackBuffer(host, windowId, dir, "slider");
+    const auto shot = readPng((dir / "slider-screen.png").string());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->at(40 + 90 + 10, 130), 0xFAD214u);  // the handle in the middle
+    EXPECT_NE(shot->at(40 + 10, 130), 0xFAD214u);       // and no longer at the start
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "knob.h"
 #include "paint_context.h"
 #include "png_writer.h"
+#include "slider.h"
 #include "text_edit.h"
 #include "windowing.h"
 
@@ -41,8 +42,12 @@ constexpr std::int32_t kPanelWidth = 352;
 constexpr std::int32_t kPanelHeight = 262;
 constexpr Rect kTextEditRect{40, 40, 160, 60};
 constexpr Rect kKnobRect{200, 30, 260, 90};
+constexpr Rect kSliderRect{40, 120, 240, 140};
+constexpr std::int32_t kSliderTravel = 180;
+constexpr std::int32_t kHandleSize = 20;
 constexpr std::int32_t kTextEditTag = 3;
 constexpr std::int32_t kKnobTag = 1;
+constexpr std::int32_t kSliderTag = 2;
 constexpr std::uint32_t kTrackingWait = 4;
 
 void say(const std::string& line) {
@@ -92,6 +97,20 @@ CImage* makeBackground() {
                 s.row32(y)[x] = pf::toXrgb(grid ? pf::makePlatformColor(20, 20, 20)
                                                 : pf::makePlatformColor(std::uint8_t(x * 255 / s.width),
                                                                         std::uint8_t(y * 255 / s.height), 128));
+            }
+    }
+    return image;
+}
+
+// The slider's handle: a yellow square with a dark edge.
+CImage* makeHandle() {
+    auto* image = new CImage(kHandleSize, kHandleSize);
+    if (pf::Bitmap* bitmap = image->getPlatformBitmap()) {
+        const pf::Surface s = bitmap->surface();
+        for (std::int32_t y = 0; y < s.height; ++y)
+            for (std::int32_t x = 0; x < s.width; ++x) {
+                const bool edge = x == 0 || y == 0 || x == s.width - 1 || y == s.height - 1;
+                s.row32(y)[x] = pf::toXrgb(edge ? pf::makePlatformColor(60, 40, 0) : pf::makePlatformColor(250, 210, 20));
             }
     }
     return image;
@@ -148,6 +167,11 @@ int main() {
     auto* knob = new CKnob(kKnobRect, &listener, kKnobTag, background, nullptr, {kKnobRect.left, kKnobRect.top});
     knob->setValue(0.5f);
     frame->addChild(knob);
+    CImage* handle = makeHandle();
+    auto* slider = new CSliderHorizontal(kSliderRect, &listener, kSliderTag, 0, kSliderTravel, handle, background,
+                                         {kSliderRect.left, kSliderRect.top}, sliderMinLeft);
+    frame->addChild(slider);
+    handle->release();
     background->release();
 
     char id[32];
