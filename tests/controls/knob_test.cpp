@@ -467,10 +467,6 @@ TEST_F(KnobInFrame, EveryPassOfADragLetsTheEditorIdle) {
 const pf::PlatformColor kGreyPixel = pf::makePlatformColor(127, 127, 127);
 const Legend kKnobLegend = {{kWhite, '.'}, {kBlue, 'b'}, {kGreyPixel, 'g'}, {kRed, 'r'}};
 
-std::vector<std::string> knobPixels(const pf::Surface& s, const Rect& r) {
-    return pixelMap(s, {r.left, r.top, r.right, r.bottom}, kKnobLegend);
-}
-
 TEST(KnobDrawing, TheHandleIsALineToTheCentreWithItsShadowOnePixelLeft) {
     CImage* background = paintedImage(12, 12, [](std::int32_t, std::int32_t) { return kBlue; });
     WindowScene scene(16, 16);
