@@ -484,8 +484,11 @@ TEST_F(TextEdit, RandomClicksKeysAndTextKeepOneEditWindowAtMostAndTellOnlyChange
             expected[tag - 1] = text;
         }
         log.clear();
-        for (int i = 0; i < 3; ++i)
-            if (!edits[i]->isEditing()) ASSERT_EQ(textOf(edits[i]), expected[i]) << "step " << step;
+        for (int i = 0; i < 3; ++i) {
+            if (!edits[i]->isEditing()) {
+                ASSERT_EQ(textOf(edits[i]), expected[i]) << "step " << step;
+            }
+        }
     }
 }
 
