@@ -23,7 +23,8 @@ bool ticksBefore(std::uint32_t a, std::uint32_t b) {
 GuiEditorBase::GuiEditorBase(EffectBaseEx* effect) : EditorBase(effect) {
     effect->attachEditor(this);
     parentWindow = nullptr;
-    nextIdleTicks = pf::tickCount();
+    // The throttle's mark is first set when the editor opens: an effect that never shows
+    // its editor (a host rendering audio) then never starts the window services.
     (void)pf::initializeComponentServices();
 }
 
@@ -41,6 +42,7 @@ bool GuiEditorBase::getEditorBounds(zyl::EditorBounds** out) {
 bool GuiEditorBase::openEditor(void* parent) {
     requestRefresh();
     parentWindow = parent;
+    nextIdleTicks = pf::tickCount();
     return false;
 }
 

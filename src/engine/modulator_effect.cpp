@@ -7,6 +7,7 @@
 #include "coefficients.h"
 #include "editor_base.h"
 #include "effect_factory.h"
+#include "modulator_editor.h"
 #include "signal_loop.h"
 #include "waveform_tables.h"
 
@@ -51,8 +52,9 @@ ModulatorEffect::ModulatorEffect(zyl::HostProc hostProc)
             programValues[program][index].store(factory.values[index]);
     }
 
-    // 8. The editor attaches itself here once the panel exists; until then the effect
-    //    works without one (editor stays null, flagEditorAttached clear).
+    // 8. The editor, which attaches itself (the effect owns it from now on). Without
+    //    the memory for it the effect works on without an editor.
+    (void)new (std::nothrow) ModulatorEditor(this);
 
     // 9. Apply program 0, through the virtual store so the editor sees every value.
     currentProgramIndex.store(0);

@@ -154,9 +154,14 @@ TEST(ZylhostInfo, XmlRefusesCorruptFilesWithOneLine) {
                            damage.message);
     }
 
-    const std::uint32_t magic = 0x5A526573;  // the resource record mark
+    // the document's own record: the record mark, then its id, size, a reserved word and
+    // its type at 16 bytes from the mark
+    const std::uint32_t magic = 0x5A526573;
+    const std::string mark(reinterpret_cast<const char*>(&magic), 4);
     std::string bytes = plugin;
-    const std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&magic), 4));
+    std::size_t at = bytes.find(mark);
+    while (at != std::string::npos && bytes.compare(at + 16, 7, std::string("ZYLXML\0", 7)) != 0)
+        at = bytes.find(mark, at + 1);
     ASSERT_NE(at, std::string::npos);
     const std::uint32_t hugeSize = 0xFFFFFFF0u;
     std::memcpy(bytes.data() + at + 8, &hugeSize, 4);

@@ -22,6 +22,7 @@ using orbitone::testing::RecordingHost;
 class EditorRequests : public ::testing::Test {
 protected:
     EditorRequests() {
+        orbitone::testing::dropOwnEditor(effect);
         editor = new RecordingEditor(&effect, &events);
         effect.attachEditor(editor);
         events.clear();
@@ -136,6 +137,7 @@ TEST_F(EditorRequests, EveryStoreReachesTheEditorOnce) {
 
 TEST(EditorRequestsWithoutEditor, AnswerZeroAndTouchNothing) {
     ModulatorEffect effect(nullptr);
+    orbitone::testing::dropOwnEditor(effect);
     EffectRecord* record = effect.effectRecord();
     EditorBounds marker{};
     EditorBounds* bounds = &marker;

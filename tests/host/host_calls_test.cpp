@@ -149,6 +149,7 @@ TEST(StoreParameterAndReport, StoresThenTellsTheEditorThenReportsToTheHost) {
     std::vector<std::string> events;
     RecordingHost host(&events);
     orbitone::ModulatorEffect effect(host.proc());
+    orbitone::testing::dropOwnEditor(effect);
     effect.attachEditor(new RecordingEditor(&effect, &events));
     events.clear();
     host.calls.clear();

@@ -10,6 +10,7 @@
 
 #include "editor_base.h"
 #include "effect_base.h"
+#include "effect_base_ex.h"
 #include "zyl_abi.h"
 
 namespace orbitone::testing {
@@ -60,6 +61,14 @@ private:
     static inline thread_local RecordingHost* active = nullptr;
     std::vector<std::string>* events;
 };
+
+// Deletes the editor an effect made for itself and detaches it, so that a test can
+// attach an editor of its own (attaching alone would not delete the previous one).
+inline void dropOwnEditor(EffectBaseEx& effect) {
+    EditorBase* own = effect.editor();
+    effect.attachEditor(nullptr);
+    delete own;
+}
 
 // An editor that records every request and answers as told.
 class RecordingEditor : public EditorBase {
