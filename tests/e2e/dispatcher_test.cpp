@@ -124,20 +124,25 @@ TEST_F(Dispatcher, GetSpeakersClearsBothPointersAndAnswersZero) {
     EXPECT_EQ(dispatch(plugOpGetSpeakers, 0, 0, nullptr), 0);  // no addresses: nothing written
 }
 
-TEST_F(Dispatcher, EditorRequestsWithoutAnEditorAnswerZero) {
-    if (plugin->record()->recordFlags & flagEditorAttached) GTEST_SKIP() << "has an editor";
-    EditorBounds marker{};
-    EditorBounds* bounds = &marker;
-    EXPECT_EQ(dispatch(plugOpEditorRect, 0, 0, &bounds), 0);
-    EXPECT_EQ(bounds, &marker);
-    for (std::int32_t opcode : {plugOpEditorOpen, plugOpEditorClose, plugOpEditorIdle,
-                                plugOpEditorKeyDown, plugOpEditorKeyUp, plugOpKnobMode}) {
-        SCOPED_TRACE(opcode);
-        EXPECT_EQ(dispatch(opcode, 'a', 1, nullptr, 1.0f), 0);
-    }
+// The effect has its editor from the start; while it is closed, the requests that need
+// its panel answer as a closed editor does.
+TEST_F(Dispatcher, EditorRequestsWhileTheEditorIsClosed) {
+    EXPECT_NE(plugin->record()->recordFlags & flagEditorAttached, 0);
+    EditorBounds* bounds = nullptr;
+    ASSERT_EQ(dispatch(plugOpEditorRect, 0, 0, &bounds), 1);
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_EQ(bounds->top, 0);
+    EXPECT_EQ(bounds->left, 0);
+    EXPECT_EQ(bounds->bottom, 262);
+    EXPECT_EQ(bounds->right, 352);
+    EXPECT_EQ(dispatch(plugOpEditorKeyDown, 'a', 0, nullptr, 0.0f), -1);
+    EXPECT_EQ(dispatch(plugOpEditorKeyUp, 'a', 0, nullptr, 0.0f), -1);
+    EXPECT_EQ(dispatch(plugOpEditorIdle), 0);
+    EXPECT_EQ(dispatch(plugOpEditorClose), 0);
     EXPECT_EQ(dispatch(plugOpVendorSpecific, fourCharCode("nrBX"), fourCharCode("Whee"), nullptr,
                        1.0f),
               0);
+    EXPECT_EQ(dispatch(plugOpKnobMode, 0, 0), 1);
 }
 
 TEST_F(Dispatcher, SelectProgramForwardsOnlyValidIndices) {
