@@ -48,6 +48,10 @@ bool GuiEditorBase::openEditor(void* parent) {
 
 void GuiEditorBase::editorIdle() {
     if (inHostIdle) return;
+    // The host's tick stands in for the host's message loop: the frame's window takes its
+    // paint requests and input on the plug-in's own display connection, and nothing else
+    // dispatches them. Not in a tracking pass, which passes on one paint and nothing else.
+    if (frame != nullptr && !inTrackingPass) pf::dispatchPendingMessages();
     if (refreshPending.exchange(0) != 0) refreshEditor();
     if (frame != nullptr) frame->onIdle();
 }
@@ -105,7 +109,9 @@ void GuiEditorBase::idleWhileTracking() {
         if (ticksBefore(now, nextIdleTicks - kTrackingIdleEarliest)) return;
     }
     // 3. the editor's own idle: repaint what changed
+    inTrackingPass = true;
     editorIdle();
+    inTrackingPass = false;
     // 4. one paint message of the thread's windows, and nothing else
     pf::MessageRecord message;
     if (pf::peekMessage(message, nullptr, pf::MessageRange::only(pf::Message::Paint),

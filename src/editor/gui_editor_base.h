@@ -41,7 +41,8 @@ public:
     // editor builds the frame and answers true).
     bool openEditor(void* parent) override;
     // slot 4. Nothing while the host's idle runs inside idleWhileTracking; otherwise the
-    // pending refresh, then the frame's idle repaint.
+    // messages waiting for the frame's window (not in a tracking pass), the pending
+    // refresh, then the frame's idle repaint.
     void editorIdle() override;
     // slots 7, 8. The frame's answer; -1 without a frame.
     std::int32_t editorKeyDown(EditorKeyRecord* key) override;
@@ -85,6 +86,7 @@ protected:
     CFrame* frame = nullptr;  // owned; set exactly while open
     std::uint32_t nextIdleTicks = 0;
     bool inHostIdle = false;
+    bool inTrackingPass = false;  // idleWhileTracking is running editorIdle
 };
 
 }  // namespace orbitone

@@ -160,6 +160,20 @@ TEST_F(EditorBaseTest, OpeningAsksForARefreshAndIdleRepaintsThroughTheFrame) {
     EXPECT_EQ(editor->refreshes, 2);
 }
 
+TEST_F(EditorBaseTest, TheHostsIdleDispatchesWhatWaitsForTheFramesWindow) {
+    open();
+    // In a host nothing else dispatches the window's messages: its first paint and a
+    // click come with the host's idle tick.
+    log.clear();
+    editor->editorIdle();
+    EXPECT_EQ(log, Log{"probe paint"});
+    ASSERT_TRUE(pf::postMessage(editor->getFrame()->getWindow(), pf::Message::LeftButtonDown,
+                                pf::kHeldLeft, pf::packPoint(20, 20)));
+    log.clear();
+    editor->editorIdle();
+    EXPECT_EQ(log, Log{"probe down 20,20 buttons 1"});
+}
+
 TEST_F(EditorBaseTest, KeysAndTheWheelReachTheFrame) {
     open();
     pump();
