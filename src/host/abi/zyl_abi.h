@@ -212,6 +212,58 @@ enum HostOpcode : std::int32_t {
     hostOpInputSpeakers = 49,
 };
 
+// The key requests (plugOpEditorKeyDown, plugOpEditorKeyUp) carry one key: the character
+// it types in the index (0 when it types none), its virtual key in the low byte of the
+// value (0 for a key without one) and the modifiers held in the option, as a whole number
+// of KeyModifier bits. The plug-in's dispatcher builds its key record from those three.
+enum VirtualKey : std::int32_t {
+    virtualKeyNone = 0,
+    virtualKeyBackspace = 1,
+    virtualKeyTab = 2,
+    virtualKeyReturn = 4,
+    virtualKeyPause = 5,
+    virtualKeyEscape = 6,
+    virtualKeySpace = 7,
+    virtualKeyEnd = 9,
+    virtualKeyHome = 10,
+    virtualKeyLeft = 11,
+    virtualKeyUp = 12,
+    virtualKeyRight = 13,
+    virtualKeyDown = 14,
+    virtualKeyPageUp = 15,
+    virtualKeyPageDown = 16,
+    virtualKeyEnter = 19,  // the keypad's
+    virtualKeyInsert = 21,
+    virtualKeyDelete = 22,
+    virtualKeyNumpad0 = 24,  // to virtualKeyNumpad0 + 9
+    virtualKeyMultiply = 34,
+    virtualKeyAdd = 35,
+    virtualKeySubtract = 37,
+    virtualKeyDecimal = 38,
+    virtualKeyDivide = 39,
+    virtualKeyF1 = 40,  // to virtualKeyF1 + 11
+    virtualKeyNumLock = 52,
+    virtualKeyScrollLock = 53,
+    virtualKeyShift = 54,
+    virtualKeyControl = 55,
+    virtualKeyAlt = 56,
+    virtualKeyEquals = 57,
+};
+
+enum KeyModifier : std::int32_t {
+    keyModifierShift = 1,
+    keyModifierAlternate = 2,
+    keyModifierCommand = 4,  // the system key beside Alt
+    keyModifierControl = 8,
+};
+
+// The vendor-specific request (plugOpVendorSpecific) by which a host passes a turn of the
+// mouse wheel over the editor: these two codes in index and value, the distance in the
+// option (one notch is 1.0, positive away from the user). A plug-in answers 1 when its
+// editor used the turn.
+inline constexpr std::int32_t kWheelRequestIndex = fourCharCode("nrBX");
+inline constexpr std::int32_t kWheelRequestValue = fourCharCode("Whee");
+
 // The editor rectangle a host reads after plugOpEditorRect (8 bytes on every platform).
 struct EditorBounds {
     std::int16_t top;
