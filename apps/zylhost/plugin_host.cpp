@@ -82,9 +82,11 @@ std::intptr_t Host::callback(zyl::EffectRecord* record, std::int32_t opcode, std
     if (host == nullptr) return 0;  // a call from an effect no host of ours made
     HostCall call{record != nullptr, opcode, index, value, pointer, option, 0};
     call.answer = host->answer(call);
-    host->received.push_back(call);
+    const std::lock_guard<std::mutex> inOrder(host->callsInOrder);
+    if (host->keeping) host->received.push_back(call);
     if (host->log != nullptr)
         std::fprintf(host->log, "host callback: %s\n", describe(call).c_str());
+    host->observe(call);
     return call.answer;
 }
 
@@ -109,7 +111,10 @@ std::unique_ptr<Plugin> Host::load(const std::string& path, std::string& error) 
     // dlopen searches the library path for a bare name; a file name given here means
     // the file itself.
     const std::string openName = path.find('/') == std::string::npos ? "./" + path : path;
-    void* library = dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The code stays mapped after the last dlclose, until the process ends: a plug-in may
+    // keep process-wide state for the life of the process (its window services do), and
+    // unmapping the code that holds it would orphan it.
+    void* library = dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* reason = dlerror();
         error = path + ": cannot be loaded: " + (reason != nullptr ? reason : "unknown reason");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +35,13 @@ class Plugin;
 
 // The host side. Answers hostOpVersion, the sample rate and the block size with the
 // values below, everything else with 0, and keeps a record of every call.
-// [one thread] A Host and the plug-ins it loads are used from one thread.
+// [one thread] A Host and the plug-ins it loads are driven from one thread. A plug-in may
+// call back from any thread (an audio thread of the host's); such calls are answered and
+// observed one at a time, but calls() is only for hosts that drive everything from one.
 class Host {
 public:
     Host() = default;
+    virtual ~Host() = default;
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -50,6 +54,9 @@ public:
     void clearCalls() { received.clear(); }
     // Where each callback is also written as it arrives (one line each); null for none.
     void logTo(std::FILE* out) { log = out; }
+    // Whether calls() keeps every callback (it does unless told otherwise); a host that
+    // runs for long watches them through observe() instead.
+    void keepCalls(bool keep) { keeping = keep; }
 
     // Loads the plug-in library at `path` and makes one effect; null with a one-line
     // `error` when the file is missing, is no loadable library, has no `main`, or `main`
@@ -61,15 +68,22 @@ public:
                                   std::int32_t index, std::intptr_t value, void* pointer,
                                   float option);
 
-private:
-    std::intptr_t answer(const HostCall& call);
+protected:
+    // The answer to one callback. [the calling thread]
+    virtual std::intptr_t answer(const HostCall& call);
+    // Told of every callback once it is answered. [the calling thread; one at a time]
+    virtual void observe(const HostCall& call) {}
 
+private:
+    std::mutex callsInOrder;  // one callback at a time is kept, logged and observed
     std::vector<HostCall> received;
     std::FILE* log = nullptr;
+    bool keeping = true;
 };
 
 // A loaded library with the one effect its `main` made. Destruction shuts the effect
-// down (unless shutdown() already did) and then unloads the library.
+// down (unless shutdown() already did) and then lets go of the library, whose code stays
+// mapped until the process ends.
 class Plugin {
 public:
     ~Plugin();
