@@ -12,6 +12,8 @@ namespace zylhost {
 extern const Command infoCommand;
 extern const Command processCommand;
 extern const Command demoCommand;
+extern const Command editCommand;
+extern const Command snapshotCommand;
 
 namespace {
 
@@ -19,6 +21,8 @@ const Command* const kCommands[] = {
     &infoCommand,
     &processCommand,
     &demoCommand,
+    &editCommand,
+    &snapshotCommand,
 };
 
 void printOverview(std::FILE* out) {
