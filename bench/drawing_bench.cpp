@@ -19,6 +19,7 @@
 #include "library.h"
 #include "paint_context.h"
 #include "raster.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -136,41 +137,6 @@ void imageOpaque(benchmark::State& state) {
     image->release();
 }
 
-// Keeps every run's time and prints the ratios to memcpy once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the median stands for the benchmark; without, its one run.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const std::string name = run.run_name.str();
-            auto it = std::find_if(figures.begin(), figures.end(),
-                                   [&](const auto& f) { return f.first == name; });
-            if (it == figures.end()) {
-                figures.emplace_back(name, run.GetAdjustedRealTime());
-            } else if (median) {
-                it->second = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double reference = 0;
-        for (const auto& [name, time] : figures)
-            if (name == "memcpy") reference = time;
-        std::printf("\n%-32s %12s %10s\n", "352 x 262 block", "us", "x memcpy");
-        for (const auto& [name, time] : figures)
-            std::printf("%-32s %12.2f %10.2f\n", name.c_str(), time / 1000.0,
-                        reference > 0 ? time / reference : 0.0);
-    }
-
-private:
-    std::vector<std::pair<std::string, double>> figures;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +151,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("CImage keyed", imageKeyed)
             ->Arg(strategy)
             ->Unit(benchmark::kNanosecond);
-    RatioReporter reporter;
+    orbitone::bench::RatioReporter reporter("memcpy", "352 x 262 block");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

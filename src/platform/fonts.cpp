@@ -1,5 +1,6 @@
 // Fonts: a face name found with fontconfig, glyphs rendered by FreeType (antialiased,
 // 8-bit coverage), text measured and drawn into device contexts.
+#include <array>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -134,6 +135,8 @@ struct FontRealization {
     std::int32_t underlineOffset = 0;  // below the baseline, pixels
     std::int32_t underlineThickness = 1;
     mutable std::unordered_map<FT_UInt, Glyph> glyphs;
+    // The glyph of each byte once looked up (the map's elements never move).
+    mutable std::array<const Glyph*, 256> glyphOfByte{};
 
     FontRealization() = default;
     FontRealization(const FontRealization&) = delete;
@@ -144,6 +147,11 @@ struct FontRealization {
     std::int32_t lineHeight() const { return ascent + descent; }
     FT_UInt glyphIndex(unsigned char byte) const;
     const Glyph& glyph(FT_UInt index) const;
+    const Glyph& glyphFor(unsigned char byte) const {
+        const Glyph*& known = glyphOfByte[byte];
+        if (known == nullptr) known = &glyph(glyphIndex(byte));
+        return *known;
+    }
 };
 
 namespace {
@@ -303,13 +311,13 @@ namespace {
 
 std::int32_t advanceOf(const FontRealization& r, std::string_view text) {
     std::int64_t width = 0;
-    for (unsigned char c : text) width += r.glyph(r.glyphIndex(c)).advance;
+    for (unsigned char c : text) width += r.glyphFor(c).advance;
     return std::int32_t(std::min<std::int64_t>(width, INT32_MAX));
 }
 
 void blendCoverage(const detail::PaintTarget& t, std::int64_t x, std::int64_t y,
                    std::uint8_t coverage, std::uint32_t textXrgb, bool textBit) {
-    if (coverage == 0 || !t.clip.contains({std::int32_t(x), std::int32_t(y)})) return;
+    if (coverage == 0) return;  // the caller keeps (x, y) inside the clip
     const auto cx = std::int32_t(x), cy = std::int32_t(y);
     if (t.surface.format == PixelFormat::Xrgb32) {
         std::uint32_t& p = t.surface.row32(cy)[cx];
@@ -357,14 +365,17 @@ void DeviceContext::drawText(std::string_view text, const PixelRect& rect, TextA
     const bool textBit = toMonoBit(textColor_);
     std::int64_t pen = x;
     for (unsigned char c : text) {
-        const Glyph& g = r->glyph(r->glyphIndex(c));
+        const Glyph& g = r->glyphFor(c);
         const std::int64_t gx = pen + g.left, gy = baseline - g.top;
-        if (gx < t.clip.right && gx + g.width > t.clip.left && gy < t.clip.bottom &&
-            gy + g.rows > t.clip.top) {
-            for (std::int32_t row = 0; row < g.rows; ++row)
-                for (std::int32_t col = 0; col < g.width; ++col)
-                    blendCoverage(t, gx + col, gy + row,
-                                  g.coverage[std::size_t(row) * g.width + col], textXrgb, textBit);
+        // the part of the glyph inside the clip
+        const std::int64_t rowFirst = std::max<std::int64_t>(0, t.clip.top - gy);
+        const std::int64_t rowEnd = std::min<std::int64_t>(g.rows, t.clip.bottom - gy);
+        const std::int64_t colFirst = std::max<std::int64_t>(0, t.clip.left - gx);
+        const std::int64_t colEnd = std::min<std::int64_t>(g.width, t.clip.right - gx);
+        for (std::int64_t row = rowFirst; row < rowEnd; ++row) {
+            const std::uint8_t* coverage = g.coverage.data() + row * g.width;
+            for (std::int64_t col = colFirst; col < colEnd; ++col)
+                blendCoverage(t, gx + col, gy + row, coverage[col], textXrgb, textBit);
         }
         pen += g.advance;
     }

@@ -75,10 +75,14 @@ struct ThinLine {
 
     i64 length() const { return xMajor ? adx : ady; }
     Point64 at(i64 i) const {
+        // Along an axis the minor coordinate never moves (the rounding below gives 0).
         if (xMajor)
             return {from.x + sx * i,
-                    from.y + sy * floorDiv(i128(2) * i * ady + adx, i128(2) * adx)};
-        return {from.x + sx * floorDiv(i128(2) * i * adx + ady, i128(2) * ady), from.y + sy * i};
+                    ady == 0 ? from.y
+                             : from.y + sy * floorDiv(i128(2) * i * ady + adx, i128(2) * adx)};
+        return {adx == 0 ? from.x
+                         : from.x + sx * floorDiv(i128(2) * i * adx + ady, i128(2) * ady),
+                from.y + sy * i};
     }
 };
 
@@ -103,6 +107,13 @@ i64 drawThinLine(const PaintTarget& t, Point64 a, Point64 b, const Stroke& s, i6
     if (n == 0 || !t.canDraw()) return n;
     auto [first, end] = line.xMajor ? stepsInside(a.x, line.sx, n, t.clip.left, t.clip.right)
                                     : stepsInside(a.y, line.sy, n, t.clip.top, t.clip.bottom);
+    if (line.ady == 0 && !s.dotted) {  // a solid horizontal line is one span
+        if (first < end) {
+            const i64 x0 = a.x + line.sx * first, x1 = a.x + line.sx * (end - 1);
+            detail::mixSpan(t, a.y, std::min(x0, x1), std::max(x0, x1) + 1, s.value, s.mode);
+        }
+        return n;
+    }
     for (i64 i = first; i < end; ++i) {
         const bool on = !s.dotted || ((phase + i) & 1) == 0;
         if (!on && !s.fillGaps) continue;
