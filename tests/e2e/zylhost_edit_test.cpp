@@ -148,7 +148,8 @@ TEST_F(ZylhostEdit, ADragPrintsGestureBeginRisingAutomationAndGestureEnd) {
     EXPECT_GE(idles, 1);
 
     // The window shows the bar where the drag left it.
-    const auto shot = std::filesystem::path(::testing::TempDir()) / "zylhost-edit-dragged.png";
+    std::filesystem::create_directories(TEST_PICTURE_DIR);
+    const auto shot = std::filesystem::path(TEST_PICTURE_DIR) / "edit-dragged.png";
     std::uint32_t inside = 0, outside = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         ASSERT_EQ(std::system(("import -window " + windowId + " " + shot.string()).c_str()), 0);
