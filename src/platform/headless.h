@@ -22,6 +22,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +105,47 @@ private:
 InputScript script();
 // Scripted input that has not happened yet.
 std::size_t pendingInput();
+
+// ---------------------------------------------------------------------------------
+// Pop-up menus: the headless screen lays each menu out and draws it as every backend does,
+// then answers with the next scripted choice instead of asking a person.
+
+// The answer to the next menu shown (first in, first out): the command with that id, or
+// none (nullopt: dismissed). Choosing an id opens the sub-menus down to its item first. An
+// id no item of the menu has, or one of an item that cannot be chosen (a separator, a
+// greyed or disabled item, a sub-menu item), chooses nothing. With nothing scripted a menu
+// is dismissed.
+void scriptMenuChoice(std::optional<std::uint32_t> id);
+// Runs when the next menu has opened, before its answer is taken (once).
+void onNextMenuOpen(std::function<void()> action);
+
+// A menu as it was shown, at the moment of its answer.
+struct ShownMenuItem {
+    MenuItemKind kind = MenuItemKind::Command;
+    MenuItemFlags flags = 0;
+    std::uint32_t id = 0;
+    std::string text;
+    std::uintptr_t itemData = 0;
+    PixelRect rect;  // on the screen
+    std::int32_t column = 0;
+    bool highlighted = false;
+};
+struct ShownMenuPanel {
+    PixelRect rect;  // on the screen
+    std::vector<ShownMenuItem> items;
+    std::shared_ptr<Bitmap> picture;  // the panel's pixels
+};
+struct ShownMenu {
+    Window* owner = nullptr;
+    PixelPoint position;  // where it was asked to open
+    MenuButton button = MenuButton::Left;
+    std::vector<ShownMenuPanel> panels;  // the root menu first, then the sub-menus opened
+    std::optional<std::uint32_t> chosen;
+};
+const std::vector<ShownMenu>& shownMenus();
+// Writes a panel of a shown menu as a PNG. False when there is no such panel or the
+// write failed.
+[[nodiscard]] bool writeMenuPng(std::size_t menu, std::size_t panel, const std::string& path);
 
 // ---------------------------------------------------------------------------------
 // Settings (each with its default)

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "headless.h"
+#include "menu_tracker.h"
 #include "png_writer.h"
 #include "window_backend.h"
 
@@ -367,6 +368,8 @@ public:
         version = *screen().version;
         return true;
     }
+
+    void trackMenu(detail::MenuTracker& tracker) override { detail::trackHeadlessMenu(tracker); }
 };
 
 HeadlessWindow* liveHeadless(const Window* window) {
@@ -410,6 +413,7 @@ void compose(const Surface& target, HeadlessWindow& w, PixelRect clip) {
 }  // namespace
 
 void reset() {
+    detail::resetHeadlessMenus();
     detail::resetHeadlessWindows();
     Screen& s = screen();
     s.topLevel.clear();

@@ -20,6 +20,7 @@
 namespace orbitone::platform::detail {
 
 class WindowBackend;
+class MenuTracker;
 
 // What a built-in window class keeps for each of its windows (the edit window's text,
 // selection and caret). Freed with the window's handle.
@@ -117,6 +118,11 @@ public:
     virtual std::uint32_t doubleClickTime() = 0;
     virtual std::int32_t systemMetric(SystemMetric metric) = 0;
     virtual bool platformVersion(PlatformVersion& version) = 0;
+
+    // Runs a pop-up menu owned by one of this backend's windows (trackPopupMenu): shows
+    // the tracker's panels and feeds it the user's answer until it is done. Whatever the
+    // menu took (windows, grabs) is given back before it returns.
+    virtual void trackMenu(MenuTracker& tracker) = 0;
 };
 
 // ---------------------------------------------------------------------------------

@@ -526,6 +526,104 @@ Cursor getCursor();
 Cursor setCursor(Cursor cursor);
 
 // ---------------------------------------------------------------------------------
+// System colours
+
+// The colours the platform draws its own controls with; the same on every backend.
+enum class SystemColor : std::uint8_t {
+    Menu,           // a menu's background
+    MenuText,       // a menu item's text
+    Highlight,      // the background of the highlighted item
+    HighlightText,  // the text of the highlighted item
+    GrayText,       // the text of a greyed item
+    MenuFrame,      // the outer edge of a menu
+};
+PlatformColor getSystemColor(SystemColor color);
+
+// ---------------------------------------------------------------------------------
+// Pop-up menus
+//
+// A pop-up menu is a list of items from which the user picks one command: plain items with
+// a text, separators, and items that open another menu (a sub-menu) beside them. Make a
+// menu with createPopupMenu, fill it with appendMenuItem (a sub-menu is a menu of its own,
+// made and filled first, then appended to one item), show it with trackPopupMenu and
+// destroy it with destroyMenu.
+//
+// trackPopupMenu is modal. It shows the menu with its top-left corner at a screen point
+// (moved, or flipped above the point, where the menu would leave the screen) and follows
+// the user until a command is chosen or the menu is dismissed:
+//   pointer     the item under it is highlighted; an item with a sub-menu opens it beside
+//               the menu (on the other side where it would leave the screen)
+//   buttons     the release of a selecting button (MenuButton::Left: the left one;
+//               MenuButton::Right: either) over a command chooses it, once the menu is
+//               armed: by any press, or by the pointer moving, after it opened (so the
+//               release of the click that opened it chooses nothing); a press outside
+//               every menu dismisses it
+//   keys        Up and Down move the highlight in the innermost menu, Right opens a
+//               sub-menu, Left closes the innermost sub-menu, Return or Space chooses the
+//               highlighted command (or opens its sub-menu), Escape closes the innermost
+//               sub-menu and dismisses the menu at the top
+// Greyed and disabled items, separators and sub-menu items are never chosen. When the
+// owner window goes away the menu is dismissed. On a choice the Command message
+// packCommand(id, 0) is posted to the owner window and the answer is true; otherwise
+// nothing is posted and the answer is false. The menu's items are copied when it opens:
+// the menus may change or be destroyed while it is shown without effect on it.
+//
+// Owner-drawn items (kMenuOwnerDrawn) are measured when the menu opens (MeasureItem, with a
+// MeasureItemRecord of controlType Menu, the item's id and data) and drawn whenever they
+// show (DrawItem, with a DrawItemRecord of controlType Menu: its device context draws the
+// menu's pixels and is clipped to the item's rectangle, filled with the menu colour
+// beforehand; state kItemChecked, kItemDisabled for greyed and disabled items,
+// kItemSelected for the highlighted one), both sent to the owner window. An item the owner
+// does not measure or draw (it answers 0) is measured or drawn as a plain one with its
+// text. A sub-menu item shows its arrow over whatever the owner drew.
+//
+// Backends: on X11 each open menu is an override-redirect window of our own, and the
+// pointer and the keyboard are grabbed while the menu is shown; both grabs are given back
+// whatever ends the menu (a choice, a dismissal, the owner window destroyed, a lost
+// connection). The headless screen answers with a scripted choice and records each menu
+// it shows with its layout and its pixels (headless.h).
+
+class Menu;
+
+enum class MenuItemKind : std::uint8_t { Command, Separator, SubMenu };
+
+using MenuItemFlags = std::uint32_t;
+inline constexpr MenuItemFlags kMenuGrayed = 1u << 0;       // shown greyed; never chosen
+inline constexpr MenuItemFlags kMenuDisabled = 1u << 1;     // shown as it is (a title); never chosen
+inline constexpr MenuItemFlags kMenuChecked = 1u << 2;      // a check mark before the text
+inline constexpr MenuItemFlags kMenuColumnBreak = 1u << 3;  // the item starts a new column
+inline constexpr MenuItemFlags kMenuOwnerDrawn = 1u << 4;   // measured and drawn by the owner
+
+// The largest command identifier: it travels in the low 16 bits of Command.
+inline constexpr std::uint32_t kMaxMenuCommandId = 0xFFFF;
+
+struct MenuItem {
+    MenuItemKind kind = MenuItemKind::Command;
+    MenuItemFlags flags = 0;
+    std::uint32_t id = 0;  // at most kMaxMenuCommandId
+    // Shown as it is; a tab splits it: what follows the tab is put at the item's right.
+    std::string_view text;
+    Menu* subMenu = nullptr;      // SubMenu items: a live menu in no other menu
+    std::uintptr_t itemData = 0;  // handed to the owner with owner-drawn items
+};
+
+enum class MenuButton : std::uint8_t { Left, Right };
+
+// An empty menu. Null when the object quota is used up.
+[[nodiscard]] Menu* createPopupMenu();
+// Appends an item. False (nothing appended) for a menu that is not live, an identifier
+// above kMaxMenuCommandId, or a SubMenu item whose sub-menu is missing, not live, already
+// in a menu, or the menu itself or one holding it.
+[[nodiscard]] bool appendMenuItem(Menu* menu, const MenuItem& item);
+// Destroys the menu and the sub-menus still in it; a menu that was in another menu leaves
+// it (its item opens nothing any more). False for a menu that is not live.
+bool destroyMenu(Menu* menu);
+bool isMenu(const Menu* menu);
+// Shows the menu and follows the user (see above). False at once for a menu or owner that
+// is not live, or while another menu is shown.
+[[nodiscard]] bool trackPopupMenu(Menu* menu, PixelPoint screen, MenuButton button, Window* owner);
+
+// ---------------------------------------------------------------------------------
 // Input and time
 
 // Keys whose state is read as it is at this moment, not as the queued messages say. The

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "window_backend.h"
+#include "menu_tracker.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -513,6 +514,227 @@ public:
         return true;
     }
 
+    // Pop-up menus ---------------------------------------------------------------
+
+    // Each open panel is an override-redirect window of ours on the root window; the
+    // pointer and the keyboard are grabbed on the root menu's window, so every press,
+    // release, move and key comes to us, wherever it happens. Events of other windows go
+    // on as usual (so the owner's destruction is seen). Ends when the tracker is done,
+    // the owner goes or the connection breaks; the grabs and the windows always go.
+    void trackMenu(MenuTracker& tracker) override {
+        if (connectionLost) {
+            tracker.dismiss();
+            return;
+        }
+        MenuWindows windows(*this);
+        windows.show(tracker);
+        if (!windows.grab()) {
+            tracker.dismiss();
+            return;
+        }
+        // Where the pointer is now: only a move away from it arms the menu.
+        tracker.pointerStartsAt(pollInput().cursor);
+        while (!tracker.done()) {
+            if (connectionLost || !tracker.ownerAlive()) {
+                tracker.dismiss();
+                break;
+            }
+            if (XPending(display_) == 0) {
+                pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+                poll(&connection, 1, kMenuPollWait);
+            }
+            while (!connectionLost && XPending(display_) > 0 && !tracker.done()) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (!windows.handle(event, tracker)) translate(event);
+            }
+            if (!tracker.done()) windows.show(tracker);
+        }
+    }
+
+private:
+    static constexpr int kMenuPollWait = 50;          // milliseconds between looks at the owner
+    static constexpr int kMenuGrabAttempts = 50;      // another client may hold a grab a moment
+    static constexpr std::uint32_t kMenuGrabRetryWait = 10;  // milliseconds
+    static constexpr long kMenuEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                        KeyPressMask;
+
+    // The windows of one menu's open panels and its grabs, given back when it goes.
+    class MenuWindows {
+    public:
+        explicit MenuWindows(X11Backend& backend) : b_(backend) {
+            visual_ = DefaultVisual(b_.display_, b_.screen_);
+            depth_ = DefaultDepth(b_.display_, b_.screen_);
+            usable_ = b_.packingFor(visual_, depth_, packing_);
+        }
+        ~MenuWindows() {
+            if (connectionLost) return;
+            if (pointerGrabbed_) XUngrabPointer(b_.display_, CurrentTime);
+            if (keyboardGrabbed_) XUngrabKeyboard(b_.display_, CurrentTime);
+            for (Shown& s : shown_) destroy(s);
+            XSync(b_.display_, False);
+        }
+        MenuWindows(const MenuWindows&) = delete;
+        MenuWindows& operator=(const MenuWindows&) = delete;
+
+        // Makes the windows match the open panels: new panels get a window, closed ones
+        // lose theirs, redrawn ones are shown again.
+        void show(MenuTracker& tracker) {
+            if (!usable_ || connectionLost) return;
+            tracker.render();
+            auto& panels = tracker.panels();
+            std::size_t keep = 0;
+            while (keep < shown_.size() && keep < panels.size() && shown_[keep].serial == panels[keep].serial) ++keep;
+            while (shown_.size() > keep) {
+                destroy(shown_.back());
+                shown_.pop_back();
+            }
+            for (std::size_t i = 0; i < panels.size(); ++i) {
+                if (i >= shown_.size()) shown_.push_back(create(panels[i]));
+                if (shown_[i].drawn != panels[i].pixels.get() || shown_[i].version != version(panels[i])) put(shown_[i], panels[i]);
+            }
+            XFlush(b_.display_);
+        }
+
+        // Takes the pointer and the keyboard for the root panel's window. False when the
+        // pointer cannot be had (the menu cannot be followed without it).
+        bool grab() {
+            if (shown_.empty() || connectionLost) return false;
+            const ::Window w = shown_.front().id;
+            const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+            for (int i = 0; i < kMenuGrabAttempts && !pointerGrabbed_; ++i) {
+                pointerGrabbed_ = XGrabPointer(b_.display_, w, False, mask, GrabModeAsync, GrabModeAsync, 0,
+                                               b_.cursorFor(Cursor::Arrow), CurrentTime) == GrabSuccess;
+                if (!pointerGrabbed_) b_.sleep(kMenuGrabRetryWait);
+            }
+            if (!pointerGrabbed_) return false;
+            // Without the keyboard the menu still follows the pointer.
+            for (int i = 0; i < kMenuGrabAttempts && !keyboardGrabbed_; ++i) {
+                keyboardGrabbed_ = XGrabKeyboard(b_.display_, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+                if (!keyboardGrabbed_) b_.sleep(kMenuGrabRetryWait);
+            }
+            return true;
+        }
+
+        // An event of the menu: the grabbed input, or a panel window's exposure. False for
+        // everything else.
+        bool handle(XEvent& event, MenuTracker& tracker) {
+            switch (event.type) {
+                case MotionNotify: {
+                    // Only the latest position counts.
+                    XEvent later;
+                    while (XCheckTypedEvent(b_.display_, MotionNotify, &later)) event = later;
+                    tracker.pointerMoved({event.xmotion.x_root, event.xmotion.y_root});
+                    return true;
+                }
+                case ButtonPress:
+                case ButtonRelease: {
+                    if (!isShown(event.xbutton.window) && !grabbing()) return false;
+                    const unsigned button = event.xbutton.button;
+                    if (button < Button1 || button > Button3) return true;  // the wheel
+                    const std::int32_t which = std::int32_t(button - Button1);
+                    const PixelPoint at{event.xbutton.x_root, event.xbutton.y_root};
+                    if (event.type == ButtonPress)
+                        tracker.buttonPressed(which, at);
+                    else
+                        tracker.buttonReleased(which, at);
+                    return true;
+                }
+                case KeyPress:
+                    if (!isShown(event.xkey.window) && !keyboardGrabbed_) return false;
+                    tracker.keyPressed(KeyCode(keyCodeOf(XLookupKeysym(&event.xkey, 0))));
+                    return true;
+                case KeyRelease:
+                    return isShown(event.xkey.window) || keyboardGrabbed_;
+                case Expose:
+                    for (Shown& s : shown_)
+                        if (s.id == event.xexpose.window) {
+                            s.drawn = nullptr;  // shown again at the next look
+                            return true;
+                        }
+                    return false;
+                default:
+                    return false;
+            }
+        }
+
+    private:
+        struct Shown {
+            ::Window id = 0;
+            GC gc = nullptr;
+            std::uint64_t serial = 0;
+            const Bitmap* drawn = nullptr;
+            std::uint64_t version = 0;
+        };
+
+        bool grabbing() const { return pointerGrabbed_; }
+        bool isShown(::Window id) const {
+            for (const Shown& s : shown_)
+                if (s.id == id) return true;
+            return false;
+        }
+        static std::uint64_t version(const MenuPanel& panel) { return panel.drawings; }
+
+        Shown create(const MenuPanel& panel) {
+            Shown s;
+            s.serial = panel.serial;
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.save_under = True;
+            attributes.event_mask = kMenuEvents;
+            attributes.background_pixel = packing_.pixelOf(toXrgb(getSystemColor(SystemColor::Menu)));
+            attributes.border_pixel = 0;
+            attributes.colormap = DefaultColormap(b_.display_, b_.screen_);
+            attributes.cursor = b_.cursorFor(Cursor::Arrow);
+            const unsigned long mask =
+                CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap | CWCursor;
+            const PixelRect& r = panel.screenRect;
+            s.id = XCreateWindow(b_.display_, b_.root_, r.left, r.top, unsigned(std::max<std::int64_t>(r.width(), 1)),
+                                 unsigned(std::max<std::int64_t>(r.height(), 1)), 0, depth_, InputOutput, visual_, mask,
+                                 &attributes);
+            s.gc = XCreateGC(b_.display_, s.id, 0, nullptr);
+            XMapRaised(b_.display_, s.id);
+            // Viewable before it is grabbed on or drawn into.
+            XSync(b_.display_, False);
+            return s;
+        }
+
+        void destroy(Shown& s) {
+            if (s.gc != nullptr) XFreeGC(b_.display_, s.gc);
+            if (s.id != 0) XDestroyWindow(b_.display_, s.id);
+            s = {};
+        }
+
+        void put(Shown& s, const MenuPanel& panel) {
+            s.drawn = panel.pixels.get();
+            s.version = version(panel);
+            if (panel.pixels == nullptr) return;
+            const Surface& surface = panel.pixels->surface();
+            if (surface.isEmpty()) return;
+            XImage* image = XCreateImage(b_.display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr,
+                                         unsigned(surface.width), unsigned(surface.height), 32, 0);
+            if (image == nullptr) return;
+            std::vector<char> data(std::size_t(image->bytes_per_line) * unsigned(surface.height));
+            image->data = data.data();
+            for (std::int32_t y = 0; y < surface.height; ++y)
+                for (std::int32_t x = 0; x < surface.width; ++x)
+                    XPutPixel(image, x, y, packing_.pixelOf(surface.row32(y)[x]));
+            XPutImage(b_.display_, s.id, s.gc, image, 0, 0, 0, 0, unsigned(surface.width), unsigned(surface.height));
+            image->data = nullptr;  // the vector frees it
+            XDestroyImage(image);
+        }
+
+        X11Backend& b_;
+        Visual* visual_ = nullptr;
+        int depth_ = 0;
+        PixelPacking packing_;
+        bool usable_ = false;
+        bool pointerGrabbed_ = false;
+        bool keyboardGrabbed_ = false;
+        std::vector<Shown> shown_;
+    };
+
+public:
 private:
     static X11Window& asX11(const WindowObject& object) {
         return static_cast<X11Window&>(const_cast<WindowObject&>(object));
