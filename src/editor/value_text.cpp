@@ -33,19 +33,21 @@ std::optional<float> readNumber(char* text) {
 }  // namespace
 
 // Each formatter keeps its own buffer, one per thread, so that no two threads ever write
-// the same text.
+// the same text. The initial-exec model keeps these few bytes in the static TLS block
+// even in a library loaded at run time, where the dynamic model's lazily made blocks
+// trip up the leak checker's walk of thread storage.
 const char* formatPercent(float x) {
-    thread_local char text[kTextCapacity];
+    [[gnu::tls_model("initial-exec")]] thread_local char text[kTextCapacity];
     return formatScaled(text, x, 100.0, 0.0, "%");
 }
 
 const char* formatWhole(float x) {
-    thread_local char text[kTextCapacity];
+    [[gnu::tls_model("initial-exec")]] thread_local char text[kTextCapacity];
     return formatScaled(text, x, 100.0, 0.0, "");
 }
 
 const char* formatBipolarPercent(float x) {
-    thread_local char text[kTextCapacity];
+    [[gnu::tls_model("initial-exec")]] thread_local char text[kTextCapacity];
     return formatScaled(text, x, 200.0, 100.0, "%");
 }
 

@@ -2,7 +2,10 @@
 
 namespace orbitone::platform {
 namespace {
-thread_local std::int32_t holds = 0;
+// Initial-exec: in the static thread storage block also when the library is loaded at
+// run time, where the dynamic model's lazily made blocks trip up the leak checker's walk
+// of thread storage.
+[[gnu::tls_model("initial-exec")]] thread_local std::int32_t holds = 0;
 }  // namespace
 
 bool initializeComponentServices() {

@@ -323,6 +323,15 @@ TEST_F(PanelTest, OpeningAgainBuildsAFreshPanel) {
     EXPECT_EQ(frame()->getChildCount(), 32);
 }
 
+TEST_F(PanelTest, AnEffectDeletedWithItsEditorOpenClosesIt) {
+    open();
+    platform::Window* window = frame()->getWindow();
+    ASSERT_TRUE(platform::isWindow(window));
+    delete effect;  // the host forgot to close the editor first
+    EXPECT_FALSE(platform::isWindow(window));
+    effect = new ModulatorEffect(host.proc());  // for the fixture's tear-down
+}
+
 TEST_F(PanelTest, AKnobDragStoresRisingValuesInsideOneGesture) {
     open();
     dispatch(zyl::plugOpKnobMode, 0, kKnobDragModeLinear);
