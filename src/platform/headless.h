@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "windowing.h"
 
@@ -71,6 +71,13 @@ void setEmptyPeekCost(std::uint32_t milliseconds);
 enum class Button : std::uint8_t { Left, Middle, Right };  // physical buttons
 enum class Modifier : std::uint8_t { Shift, Control, Alt };
 
+// What a scripted drag carries, as another program would offer it.
+struct DragContent {
+    std::optional<std::string> text;                 // in the toolkit's encoding
+    std::optional<std::vector<std::string>> files;  // full paths
+    DropEffect offered = kDropEffectCopy | kDropEffectMove;
+};
+
 // Scripted input, appended to the timeline as it is written. Steps written after the same
 // at() or after() happen at the same time, in the order written.
 class InputScript {
@@ -96,6 +103,15 @@ public:
     InputScript& wheel(std::int32_t notches);
     // Moves there, presses and releases at once.
     InputScript& click(PixelPoint screen, Button button = Button::Left);
+    // A drag another program makes: it starts with the pointer moved to `screen` with the
+    // content, goes on with moves, and ends with a drop where the pointer is or a cancel.
+    // Each step reaches the drop targets (windowing.h) at the next peek or pass of the
+    // message loop, as a message would; a target then reads the pointer as it is. A step
+    // without a drag going on, or a start during one, does nothing but move the pointer.
+    InputScript& dragStart(PixelPoint screen, DragContent content);
+    InputScript& dragTo(PixelPoint screen);
+    InputScript& dragDrop();
+    InputScript& dragCancel();
     std::uint32_t time() const { return time_; }
 
 private:
@@ -105,6 +121,44 @@ private:
 InputScript script();
 // Scripted input that has not happened yet.
 std::size_t pendingInput();
+
+// What the drop targets answered the scripted drags.
+struct DragReport {
+    bool active = false;                    // a drag is going on
+    Window* over = nullptr;                 // the window whose target it is over
+    DropEffect answer = kDropEffectNone;    // a target's last answer to an enter or a move
+    std::optional<DropEffect> dropResult;   // the answer to the last drop (None: refused)
+    std::uint32_t dataReads = 0;            // how often targets read the drag's data
+};
+DragReport dragReport();
+
+// ---------------------------------------------------------------------------------
+// File dialogs: the desktop's chooser of the headless screen answers as scripted.
+
+struct FileDialogScript {
+    std::vector<std::string> folders;  // shown one after the other (folderChanged for each)
+    FileDialogResult result = FileDialogResult::Cancelled;
+    std::vector<std::string> paths;    // the answer when Chosen
+};
+// Answers the next desktop file dialog (first in, first out). With none scripted the
+// desktop chooser is Unavailable.
+void scriptFileDialog(FileDialogScript script);
+// A dialog that was shown: its request and its window's caption after each folder.
+struct ShownFileDialog {
+    FileDialogKind kind = FileDialogKind::Open;
+    bool owned = false;  // it had an owner window
+    std::string title;
+    std::string initialDirectory;
+    std::vector<FileTypeFilter> filters;
+    std::size_t filterIndex = 0;
+    std::string defaultExtension;
+    std::vector<std::string> captions;
+};
+std::vector<ShownFileDialog> shownFileDialogs();
+// The caption of a dialog window of the headless desktop chooser that has no title.
+inline constexpr char kOpenDialogCaption[] = "Open";
+inline constexpr char kSaveDialogCaption[] = "Save As";
+inline constexpr char kFolderDialogCaption[] = "Select Folder";
 
 // ---------------------------------------------------------------------------------
 // Pop-up menus: the headless screen lays each menu out and draws it as every backend does,
@@ -166,7 +220,8 @@ void setPlatformVersion(std::optional<PlatformVersion> version);
 Window* windowAt(PixelPoint screen);
 // How often the window's pixels were shown (a device context of it released).
 std::uint64_t presentCount(const Window* window);
-// The cursor shown over the headless windows.
+// The cursor shown over the headless windows: while a drag is over a drop target that
+// answered with kDropEffectMove, the move cursor.
 Cursor shownCursor();
 
 // Writes the window's client pixels as a PNG. False for a dead window or a failed write.

@@ -25,12 +25,42 @@ constexpr PlatformColor kDesktopColor = makePlatformColor(58, 110, 165);
 PlatformVersion defaultVersion() { return {1, 1, 0, kPlatformFamilyCurrent, "headless screen"}; }
 
 struct TimedInput {
-    enum class Kind : std::uint8_t { Move, Press, Release, Hold, LetGo, Key, Character, Wheel };
+    enum class Kind : std::uint8_t {
+        Move, Press, Release, Hold, LetGo, Key, Character, Wheel, DragStart, DragMove, DragDrop, DragCancel
+    };
     std::uint64_t time;  // on the 64-bit clock
     std::uint64_t order;
     Kind kind;
     PixelPoint point;
     std::int32_t value;  // button, modifier, key code or notches
+    std::shared_ptr<const DragContent> content = {};  // DragStart
+};
+
+// The data of a scripted drag, as a source would hand it over.
+class ScriptedDragData final : public DragData {
+public:
+    explicit ScriptedDragData(DragContent content) : content_(std::move(content)) {}
+    std::optional<std::string> text() override {
+        ++reads;
+        return content_.text;
+    }
+    std::optional<std::vector<std::string>> files() override {
+        ++reads;
+        return content_.files;
+    }
+    DropEffect offered() const { return content_.offered; }
+    std::uint32_t reads = 0;
+
+private:
+    DragContent content_;
+};
+
+// A step of a drag waiting for the message loop.
+struct DragStep {
+    TimedInput::Kind kind;
+    PixelPoint point;
+    std::uint32_t keys;
+    std::shared_ptr<ScriptedDragData> data;  // of the drag the step belongs to
 };
 
 struct Insets {
@@ -56,6 +86,14 @@ struct Screen {
     std::optional<PlatformVersion> version = defaultVersion();
     Cursor cursor = Cursor::Arrow;
     std::vector<HeadlessWindow*> topLevel;  // bottom to top
+    // Drags: the one going on (its data), the steps not delivered yet, what was answered.
+    std::shared_ptr<ScriptedDragData> drag;
+    std::deque<DragStep> dragSteps;
+    bool deliveringDrag = false;
+    DragReport dragReport;
+    // File dialogs.
+    std::deque<FileDialogScript> dialogScripts;
+    std::vector<ShownFileDialog> shownDialogs;
 };
 
 Screen& screen() {
@@ -215,7 +253,65 @@ void apply(const TimedInput& input) {
                      packPoint(s.pointer.x, s.pointer.y), input.time);
             break;
         }
+        case TimedInput::Kind::DragStart:
+            s.pointer = input.point;
+            if (s.drag) break;
+            s.drag = std::make_shared<ScriptedDragData>(*input.content);
+            s.dragSteps.push_back({input.kind, s.pointer, heldBits(), s.drag});
+            break;
+        case TimedInput::Kind::DragMove:
+            s.pointer = input.point;
+            if (s.drag) s.dragSteps.push_back({input.kind, s.pointer, heldBits(), s.drag});
+            break;
+        case TimedInput::Kind::DragDrop:
+        case TimedInput::Kind::DragCancel:
+            if (s.drag) s.dragSteps.push_back({input.kind, s.pointer, heldBits(), std::move(s.drag)});
+            s.drag.reset();
+            break;
     }
+}
+
+detail::DragDelivery& dragDelivery() {
+    static detail::DragDelivery& delivery = *new detail::DragDelivery;
+    return delivery;
+}
+
+// Hands the waiting drag steps to the drop targets, in order; a target's own peeks meanwhile
+// deliver nothing.
+void deliverDragSteps() {
+    Screen& s = screen();
+    if (s.deliveringDrag) return;
+    s.deliveringDrag = true;
+    while (!s.dragSteps.empty()) {
+        const DragStep step = s.dragSteps.front();
+        s.dragSteps.pop_front();
+        HeadlessWindow* under = deepestAt(s.topLevel, step.point);
+        DragReport& report = s.dragReport;
+        const std::uint32_t readsBefore = step.data->reads;
+        switch (step.kind) {
+            case TimedInput::Kind::DragStart:
+            case TimedInput::Kind::DragMove: {
+                if (step.kind == TimedInput::Kind::DragStart) report = {};
+                report.active = true;
+                DropEffect effect = step.data->offered();
+                dragDelivery().moved(under, step.data.get(), step.keys, step.point, effect);
+                report.answer = effect;
+                break;
+            }
+            case TimedInput::Kind::DragDrop:
+                report.dropResult =
+                    dragDelivery().dropped(under, step.data.get(), step.keys, step.point, step.data->offered());
+                report.active = false;
+                break;
+            default:
+                dragDelivery().left();
+                report.active = false;
+                break;
+        }
+        report.over = dragDelivery().current();
+        report.dataReads += step.data->reads - readsBefore;
+    }
+    s.deliveringDrag = false;
 }
 
 void applyDueInput() {
@@ -324,7 +420,10 @@ public:
     void focusChanged(detail::WindowObject*) override {}
     void showCursor(Cursor cursor) override { screen().cursor = cursor; }
 
-    void collectPending() override { applyDueInput(); }
+    void collectPending() override {
+        applyDueInput();
+        deliverDragSteps();
+    }
     void peekFoundNothing() override { sleep(screen().emptyPeekCost); }
 
     InputState pollInput() override {
@@ -370,7 +469,42 @@ public:
     }
 
     void trackMenu(detail::MenuTracker& tracker) override { detail::trackHeadlessMenu(tracker); }
+
+    FileDialogResult runFileDialog(const FileDialogRequest& request, std::vector<std::string>& paths) override;
+
+    bool inputMayArrive() override {
+        const Screen& s = screen();
+        if (!s.timeline.empty() || !s.dragSteps.empty()) return true;
+        MessageRecord waiting;
+        return peekMessage(waiting, nullptr, MessageRange::all(), PeekMode::Keep);
+    }
 };
+
+// The scripted chooser: a window of its own on the screen while it "shows" its folders.
+FileDialogResult HeadlessBackend::runFileDialog(const FileDialogRequest& request, std::vector<std::string>& paths) {
+    Screen& s = screen();
+    if (s.dialogScripts.empty()) return FileDialogResult::Unavailable;
+    const FileDialogScript script = std::move(s.dialogScripts.front());
+    s.dialogScripts.pop_front();
+    ShownFileDialog shown{request.kind, request.owner != nullptr, request.title, request.initialDirectory,
+                          request.filters, request.filterIndex, request.defaultExtension, {}};
+    const char* caption = request.kind == FileDialogKind::Save        ? kSaveDialogCaption
+                          : request.kind == FileDialogKind::Directory ? kFolderDialogCaption
+                                                                      : kOpenDialogCaption;
+    Window* dialog = createHostWindow({"FileDialog", request.title.empty() ? caption : request.title,
+                                       kStyleVisible | kStyleCaption | kStyleDialogFrame, {40, 40, 640, 460},
+                                       nullptr, nullptr});
+    for (const std::string& folder : script.folders) {
+        if (request.folderChanged) request.folderChanged(dialog, folder);
+        char text[1024] = {};
+        sendMessage(dialog, Message::GetText, sizeof text, reinterpret_cast<std::intptr_t>(text));
+        shown.captions.push_back(text);
+    }
+    destroyWindow(dialog);
+    s.shownDialogs.push_back(std::move(shown));
+    if (script.result == FileDialogResult::Chosen) paths = script.paths;
+    return script.result;
+}
 
 HeadlessWindow* liveHeadless(const Window* window) {
     detail::WindowObject* w = detail::liveWindow(window);
@@ -414,6 +548,7 @@ void compose(const Surface& target, HeadlessWindow& w, PixelRect clip) {
 
 void reset() {
     detail::resetHeadlessMenus();
+    dragDelivery() = {};
     detail::resetHeadlessWindows();
     Screen& s = screen();
     s.topLevel.clear();
@@ -504,6 +639,34 @@ InputScript& InputScript::wheel(std::int32_t notches) {
 InputScript& InputScript::click(PixelPoint screenPoint, Button button) {
     return moveTo(screenPoint).press(button).release(button);
 }
+InputScript& InputScript::dragStart(PixelPoint screenPoint, DragContent content) {
+    Screen& s = screen();
+    TimedInput input{onClock(time_), s.nextOrder++, TimedInput::Kind::DragStart, screenPoint, 0,
+                     std::make_shared<const DragContent>(std::move(content))};
+    auto it = std::upper_bound(s.timeline.begin(), s.timeline.end(), input,
+                               [](const TimedInput& a, const TimedInput& b) {
+                                   return a.time != b.time ? a.time < b.time : a.order < b.order;
+                               });
+    s.timeline.insert(it, std::move(input));
+    return *this;
+}
+InputScript& InputScript::dragTo(PixelPoint screenPoint) {
+    schedule(time_, TimedInput::Kind::DragMove, screenPoint, 0);
+    return *this;
+}
+InputScript& InputScript::dragDrop() {
+    schedule(time_, TimedInput::Kind::DragDrop, {}, 0);
+    return *this;
+}
+InputScript& InputScript::dragCancel() {
+    schedule(time_, TimedInput::Kind::DragCancel, {}, 0);
+    return *this;
+}
+
+DragReport dragReport() { return screen().dragReport; }
+
+void scriptFileDialog(FileDialogScript script) { screen().dialogScripts.push_back(std::move(script)); }
+std::vector<ShownFileDialog> shownFileDialogs() { return screen().shownDialogs; }
 
 InputScript script() { return InputScript(now()); }
 std::size_t pendingInput() { return screen().timeline.size(); }
@@ -525,7 +688,12 @@ std::uint64_t presentCount(const Window* window) {
     return w ? w->presents : 0;
 }
 
-Cursor shownCursor() { return screen().cursor; }
+Cursor shownCursor() {
+    const Screen& s = screen();
+    if (s.dragReport.active && s.dragReport.over != nullptr && (s.dragReport.answer & kDropEffectMove))
+        return Cursor::Move;
+    return s.cursor;
+}
 
 bool writeWindowPng(const Window* window, const std::string& path) {
     HeadlessWindow* w = liveHeadless(window);

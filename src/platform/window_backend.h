@@ -119,6 +119,16 @@ public:
     virtual std::int32_t systemMetric(SystemMetric metric) = 0;
     virtual bool platformVersion(PlatformVersion& version) = 0;
 
+    // Drops: the window became a drop target (or stopped being one).
+    virtual void dropTargetChanged(WindowObject& window, bool registered) {}
+    // The desktop's file chooser for a request whose owner is on this backend (or, with no
+    // owner, when this backend is the active one).
+    virtual FileDialogResult runFileDialog(const FileDialogRequest& request, std::vector<std::string>& paths) {
+        return FileDialogResult::Unavailable;
+    }
+    // See inputMayArrive (windowing.h).
+    virtual bool inputMayArrive() { return true; }
+
     // Runs a pop-up menu owned by one of this backend's windows (trackPopupMenu): shows
     // the tracker's panels and feeds it the user's answer until it is done. Whatever the
     // menu took (windows, grabs) is given back before it returns.
@@ -160,5 +170,40 @@ void destroyedOutside(WindowObject& window);
 void resetHeadlessWindows();
 
 void markDead(WindowObject& window);
+
+// ---------------------------------------------------------------------------------
+// Drags, as the backends deliver them (drag_drop.cpp)
+
+// The registered target of the window, or null.
+DropTarget* dropTargetOf(const WindowObject* window);
+// The window's registration ends with it: the reference is given back.
+void forgetDropTarget(WindowObject& window);
+
+// One drag over the windows of a backend. The backend says where each step happens (the
+// deepest window of ours under the pointer, or null); the targets registered there or on
+// a window around it are told, entering and leaving as the pointer crosses them.
+// [ui thread]
+class DragDelivery {
+public:
+    // A step of the drag over `window`: enter, over, or leave one target and enter
+    // another. `effect` comes in as the source offers and goes out as answered
+    // (kDropEffectNone where no target is).
+    void moved(WindowObject* window, DragData* data, std::uint32_t keys, PixelPoint screen, DropEffect& effect);
+    // Let go over `window`: the target there gets drop (after a leave of another target).
+    // The answer, kDropEffectNone where no target is.
+    DropEffect dropped(WindowObject* window, DragData* data, std::uint32_t keys, PixelPoint screen,
+                       DropEffect offered);
+    // The drag went away or was given up: the target it is over gets dragLeave.
+    void left();
+    // The window whose target the drag is over, or null.
+    WindowObject* current() const { return current_; }
+
+private:
+    // The target of `window` or of the nearest window around it that has one; that window
+    // in `holder`.
+    static DropTarget* targetFor(WindowObject* window, WindowObject*& holder);
+    WindowObject* current_ = nullptr;
+    DropTarget* entered_ = nullptr;  // the target told of the enter
+};
 
 }  // namespace orbitone::platform::detail

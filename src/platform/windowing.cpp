@@ -186,6 +186,7 @@ void markDead(WindowObject& window) {
         if (ClassEntry* entry = findClass(window.className)) --entry->liveWindows;
     if (s.focus == &window) s.focus = nullptr;
     dropQueuedFor(&window);
+    forgetDropTarget(window);
 }
 
 WindowBackend* x11Backend(bool create) {
@@ -312,9 +313,14 @@ Window* createWindow(const WindowCreation& creation) {
     } else if (creation.style & kStyleChild) {
         return nullptr;
     }
-    detail::WindowBackend& backend = parent ? parent->backend() : detail::headlessBackend();
+    WindowObject* owner = parent == nullptr ? liveWindow(creation.owner) : nullptr;
+    if (parent == nullptr && creation.owner != nullptr && owner == nullptr) return nullptr;
+    detail::WindowBackend& backend = parent  ? parent->backend()
+                                     : owner ? owner->backend()
+                                             : detail::headlessBackend();
     WindowCreation adjusted = creation;
     adjusted.size = {std::max(creation.size.width, 0), std::max(creation.size.height, 0)};
+    adjusted.owner = owner;
 
     std::unique_ptr<WindowObject> made = backend.createWindow(adjusted, parent);
     if (!made) return nullptr;

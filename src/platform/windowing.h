@@ -29,9 +29,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "raster.h"
 #include "window.h"
@@ -98,6 +101,9 @@ struct WindowCreation {
     PixelPoint position;  // top-left, in the parent's client coordinates
     PixelSize size;       // of the whole window, frame included; negatives are taken as 0
     Window* parent = nullptr;
+    // For a window without parent: the window it belongs to. It is made on the owner's
+    // screen (the owner's backend) and kept above the owner's top-level window.
+    Window* owner = nullptr;
 };
 
 // Creates a window of a registered class inside `parent`, with the parent's backend. Its
@@ -150,6 +156,10 @@ enum class Message : std::uint32_t {
     SetFocus = 3,
     // first: the window that loses the focus (Window*, 0 for none).
     KillFocus = 4,
+    // The person asks to close a top-level window (its title bar's close button). The
+    // default processing does nothing: the window stays until it is destroyed.
+    // No parameters.
+    Close = 7,
     // A dialog asks which keys the window wants. first: the key code, 0 for none.
     // The answer: kDialogCode bits.
     GetDialogCode = 5,
@@ -671,5 +681,128 @@ struct PlatformVersion {
 };
 // False when the version cannot be told.
 [[nodiscard]] bool queryPlatformVersion(PlatformVersion& version);
+
+// ---------------------------------------------------------------------------------
+// Drag and drop
+//
+// A window registered as a drop target is told of drags that other programs (or, on the
+// headless screen, the test's script) move over it: dragEnter when a drag comes over it,
+// dragOver while it moves there, dragLeave when it goes away or is given up, drop when it
+// is let go there. Each call runs on the user-interface thread when the message loop
+// takes in what is pending (a peek or a pass of dispatchPendingMessages), never inside
+// another drag call. The point passed is the pointer's screen position for that step;
+// `keys` are the kHeld bits then.
+//
+// The drag's data is a DragData, valid from dragEnter until the drag leaves or is
+// dropped (a holder copies what it wants to keep). `effect` comes in as what the source
+// offers; the target answers in it what the drop would do (kDropEffectNone: refused).
+// The source shows its cursor after the answer: the move cursor for kDropEffectMove.
+// After drop, the source learns from the answer whether the drop was taken.
+//
+// X11: the window is an XDND target (version 5). Sources that look for targets only on
+// top-level windows reach it through the host's top-level window, which is made a proxy
+// for our window while it has no drop handling of its own. Text comes from UTF8_STRING
+// or text/plain (converted to the toolkit's Windows-1252), file lists from text/uri-list
+// (local file URIs, percent escapes decoded, as plain paths). A source that does not
+// deliver its data within kDragDataWait milliseconds counts as having none, and a source
+// that goes away mid-drag ends the drag as a leave.
+
+using DropEffect = std::uint32_t;
+inline constexpr DropEffect kDropEffectNone = 0;
+inline constexpr DropEffect kDropEffectCopy = 1;
+inline constexpr DropEffect kDropEffectMove = 2;
+inline constexpr DropEffect kDropEffectLink = 4;
+
+inline constexpr std::uint32_t kDragDataWait = 2000;
+
+// What a drag carries. Each answer is read from the source at most once per drag.
+class DragData {
+public:
+    // The text in the toolkit's encoding (Windows-1252), nullopt when it carries none.
+    virtual std::optional<std::string> text() = 0;
+    // Full paths of the files, in order, nullopt when it carries no file list.
+    virtual std::optional<std::vector<std::string>> files() = 0;
+
+protected:
+    ~DragData() = default;
+};
+
+// What a window registered for drops is told. Registration holds a reference
+// (addReference) that revoking gives back (releaseReference).
+class DropTarget {
+public:
+    virtual std::int32_t addReference() = 0;
+    virtual std::int32_t releaseReference() = 0;
+    virtual void dragEnter(DragData* data, std::uint32_t keys, PixelPoint screen, DropEffect& effect) = 0;
+    virtual void dragOver(std::uint32_t keys, PixelPoint screen, DropEffect& effect) = 0;
+    virtual void dragLeave() = 0;
+    virtual void drop(DragData* data, std::uint32_t keys, PixelPoint screen, DropEffect& effect) = 0;
+
+protected:
+    ~DropTarget() = default;
+};
+
+enum class DropRegistration : std::uint8_t {
+    Done,
+    NoComponentServices,  // this thread holds no component services (component_services.h)
+    NotAWindow,           // null, dead, or not a window of ours
+    NoTarget,             // a null target
+    AlreadyRegistered,    // the window has a target (the new one is not taken)
+    NotRegistered,        // revoking a window that has none
+};
+// Makes the window a drop target; the registration takes a reference to `target`.
+[[nodiscard]] DropRegistration registerDropTarget(Window* window, DropTarget* target);
+// Ends it and gives the reference back. A window's registration also ends (and its
+// reference is given back) when the window is destroyed.
+DropRegistration revokeDropTarget(Window* window);
+// The target registered for the window, or null.
+DropTarget* registeredDropTarget(const Window* window);
+
+// A shell link (here: a symbolic link) replaced by the path of what it finally points
+// at; nullopt when `path` is no link or its target does not exist.
+[[nodiscard]] std::optional<std::string> resolveShellLink(std::string_view path);
+
+// ---------------------------------------------------------------------------------
+// File dialogs
+//
+// The desktop's own file chooser, where there is one: on X11 the desktop portal's file
+// chooser over the session bus, else zenity, else kdialog (found on PATH). On the
+// headless screen the answers a test scripted (headless.h). Modal: the call returns when
+// the person has answered; the owner's windows are repainted meanwhile.
+
+enum class FileDialogKind : std::uint8_t { Open, Save, OpenMultiple, Directory };
+
+struct FileTypeFilter {
+    std::string label;                  // shown in the type list
+    std::vector<std::string> patterns;  // "*.wav"; "*" matches every file
+};
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    Window* owner = nullptr;  // the dialog is kept above it; may be null
+    std::string title;        // empty: the dialog's own
+    std::string initialDirectory;  // empty: the dialog's choice
+    std::vector<FileTypeFilter> filters;  // empty: every file
+    std::size_t filterIndex = 0;          // the filter chosen at first
+    std::string defaultExtension;         // without the dot: added to a saved name without one
+    // Told whenever the dialog shows another folder, with the dialog's window where the
+    // dialog has one of ours (null otherwise). [ui thread]
+    std::function<void(Window* dialog, std::string_view folder)> folderChanged;
+};
+
+enum class FileDialogResult : std::uint8_t {
+    Chosen,       // paths holds the answer: one path, or several for OpenMultiple
+    Cancelled,    // the person gave up
+    Unavailable,  // no desktop chooser could be shown
+};
+
+// Shows the desktop's chooser for the request; paths get full paths with '/'.
+[[nodiscard]] FileDialogResult runDesktopFileDialog(const FileDialogRequest& request,
+                                                    std::vector<std::string>& paths);
+
+// Whether input can still come for a modal loop that waits for it: false only on the
+// headless screen when nothing more is scripted and no message waits, so that a loop
+// waiting for a person who is not there ends instead of spinning forever.
+bool inputMayArrive();
 
 }  // namespace orbitone::platform

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "back_buffer.h"
+#include "drop_target.h"
 #include "frame_editor.h"
 #include "image.h"
 #include "key_focus_services.h"
@@ -88,8 +89,11 @@ CFrame::~CFrame() {
     }
     // 2. The cursor that was in effect before the frame changed it.
     pf::setCursor(savedCursor.value_or(pf::getCursor()));
-    // 3. No more drops.
-    if (dropEnabled && window != nullptr) dropEnabled = false;
+    // 3. No more drops: the platform gives the target back, which ends it.
+    if (dropEnabled && window != nullptr) {
+        (void)pf::revokeDropTarget(window);
+        dropEnabled = false;
+    }
     // 4.
     if (imageLibrary != nullptr) pf::freeLibrary(imageLibrary);
     imageLibrary = nullptr;
@@ -496,7 +500,19 @@ void CFrame::setMouseCursor(std::int32_t type) {
 bool CFrame::setDropEnabled(bool enabled) {
     if (!dropEnabled && !enabled) return true;
     if (window == nullptr) return false;
-    dropEnabled = enabled;
+    if (!enabled) {
+        (void)pf::revokeDropTarget(window);
+        dropEnabled = false;
+        return true;
+    }
+    // A new target each time; the registration holds it from here on. A target the
+    // window has already stays, and the new one, not taken, ends with our reference.
+    auto* target = new CDropTarget(this);
+    target->addReference();
+    const pf::DropRegistration status = pf::registerDropTarget(window, target);
+    target->releaseReference();
+    if (status != pf::DropRegistration::Done && status != pf::DropRegistration::AlreadyRegistered) return false;
+    dropEnabled = true;
     return true;
 }
 

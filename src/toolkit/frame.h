@@ -135,7 +135,9 @@ public:
     // told anything.
     virtual void setKeyFocusView(CView* view);
     virtual CView* getKeyFocusView();
-    // Accepting drops on the window. False without a window.
+    // Accepting drops on the window: registers a drop target for it (drop_target.h), or
+    // revokes it. False without a window, and when the window cannot take drops (this
+    // thread holds no component services: the editor holds them).
     virtual bool setDropEnabled(bool enabled);
     virtual bool isDropEnabled();
     // Marks every direct child whose bounds overlap `rect` (edges count).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "back_buffer.h"
+#include "component_services.h"
 #include "editor_base.h"
 #include "effect_base_ex.h"
 #include "frame.h"
@@ -94,9 +95,13 @@ private:
 };
 
 // The frame's editor: notes what the frame asks of it; its effect reaches a recording host.
+// Like the editor, it holds the component services while it exists.
 class RecordingFrameEditor : public FrameEditor {
 public:
-    explicit RecordingFrameEditor(Log* log = nullptr) : log(log) {}
+    explicit RecordingFrameEditor(Log* log = nullptr) : log(log) { (void)platform::initializeComponentServices(); }
+    ~RecordingFrameEditor() { platform::releaseComponentServices(); }
+    RecordingFrameEditor(const RecordingFrameEditor&) = delete;
+    RecordingFrameEditor& operator=(const RecordingFrameEditor&) = delete;
 
     void idleWhileTracking() override {
         ++idles;
