@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "back_buffer.h"
 #include "drop_target.h"
@@ -28,6 +29,11 @@ constexpr float kWheelDistancePerUnit = 0.008333334f;
 // Process-wide: one class for the windows of every frame of this module.
 std::int32_t frameWindows = 0;
 std::int32_t knobDragMode = 0;
+// Every frame alive, for finding an editor's.
+std::vector<CFrame*>& liveFrames() {
+    static auto& frames = *new std::vector<CFrame*>;
+    return frames;
+}
 
 Rect toRect(const pf::PixelRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -73,7 +79,15 @@ CFrame::CFrame(const Rect& size, const char* title, FrameEditor* frameEditor, st
     std::memcpy(&d[kDescriptorStyle], &style, sizeof style);
 }
 
+CFrame* CFrame::frameOfEditor(const FrameEditor* frameEditor) {
+    if (frameEditor == nullptr) return nullptr;
+    for (CFrame* frame : liveFrames())
+        if (frame->editor == frameEditor) return frame;
+    return nullptr;
+}
+
 void CFrame::initialise() {
+    liveFrames().push_back(this);
     // The frame is its own owning frame.
     owningFrame = this;
     // Keyed and blended drawing find their functions in the image library, if any.
@@ -81,6 +95,7 @@ void CFrame::initialise() {
 }
 
 CFrame::~CFrame() {
+    std::erase(liveFrames(), this);
     // 1. The exclusive view stays its creator's.
     if (exclusiveView != nullptr) {
         CView* modal = exclusiveView;

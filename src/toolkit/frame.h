@@ -167,6 +167,9 @@ public:
     // Null outside host-window mode.
     const HostWindowDescriptor* getHostWindowDescriptor() const { return descriptor.get(); }
 
+    // The frame of that editor, or null. [ui thread]
+    static CFrame* frameOfEditor(const FrameEditor* editor);
+
     // The procedure of every frame window. [ui thread]
     static std::intptr_t windowProcedure(platform::Window* window, platform::Message message,
                                          std::uintptr_t first, std::intptr_t second);

@@ -292,6 +292,42 @@ constexpr std::size_t speakerArrangementSize(std::int32_t channelCount) {
     return 8 + sizeof(SpeakerInfo) * static_cast<std::size_t>(channelCount);
 }
 
+// The file selector record a plug-in fills and hands to hostOpOpenFileSelector (and later
+// hostOpCloseFileSelector), or to its own dialogs when the host has no selector. Bytes
+// beyond chooserAllocated, and the unused bytes below, are the host's.
+enum FileSelectorCommand : std::int32_t {
+    chooseOpenFile = 0,
+    chooseSaveFile = 1,
+    chooseOpenFiles = 2,
+    chooseDirectory = 3,
+};
+
+inline constexpr std::size_t kFileTypeNameSize = 136;
+inline constexpr std::size_t kFileExtensionSize = 8;
+inline constexpr std::size_t kFileSelectorTitleSize = 1024;
+
+// One entry of the type list: 408 bytes on every platform.
+struct FileTypeRecord {
+    char typeName[kFileTypeNameSize];     // zero-terminated, shown in the type list
+    char extension[kFileExtensionSize];   // without the dot, e.g. "wav"
+    char extension2[kFileExtensionSize];  // another extension, may be empty
+    std::uint8_t reserved[256];
+};
+
+struct FileSelectorRecord {
+    std::int32_t command;  // a FileSelectorCommand; others do nothing
+    std::uint8_t reserved[8];
+    std::int32_t fileTypeCount;
+    FileTypeRecord* fileTypes;
+    char title[kFileSelectorTitleSize];  // zero-terminated
+    char* initialDirectory;              // zero-terminated, or null
+    char* returnPath;                    // the single result; null: the chooser allocates it
+    std::int32_t returnPathSize;         // length + 1 of an allocated returnPath
+    char** returnPaths;                  // the results of chooseOpenFiles
+    std::int32_t returnPathCount;
+    std::int32_t chooserAllocated;       // 1 when the chooser allocated returnPath
+};
+
 // Resources in a module file. A plug-in module carries its resources (bitmaps, the
 // parameter-description document) in an allocated ELF section named "zylrsrc": a run of
 // records, each 8-aligned: this header, then `size` bytes, then zero padding up to the
@@ -324,6 +360,25 @@ static_assert(offsetof(SpeakerInfo, speakerType) == 80);
 static_assert(offsetof(SpeakerArrangement, speakers) == 8);
 static_assert(sizeof(ResourceRecordHeader) == 32);
 static_assert(sizeof(float) == 4);
+static_assert(sizeof(FileTypeRecord) == 408);
+static_assert(offsetof(FileTypeRecord, extension) == 136);
+static_assert(offsetof(FileTypeRecord, extension2) == 144);
+
+#define ZYL_CHECK_SELECTOR(field, at32, at64)                                                   \
+    static_assert(offsetof(FileSelectorRecord, field) == (sizeof(void*) == 4 ? (at32) : (at64)), \
+                  "FileSelectorRecord::" #field " is not at its interface offset")
+ZYL_CHECK_SELECTOR(command, 0, 0);
+ZYL_CHECK_SELECTOR(fileTypeCount, 12, 12);
+ZYL_CHECK_SELECTOR(fileTypes, 16, 16);
+ZYL_CHECK_SELECTOR(title, 20, 24);
+ZYL_CHECK_SELECTOR(initialDirectory, 1044, 1048);
+ZYL_CHECK_SELECTOR(returnPath, 1048, 1056);
+ZYL_CHECK_SELECTOR(returnPathSize, 1052, 1064);
+ZYL_CHECK_SELECTOR(returnPaths, 1056, 1072);
+ZYL_CHECK_SELECTOR(returnPathCount, 1060, 1080);
+ZYL_CHECK_SELECTOR(chooserAllocated, 1064, 1084);
+#undef ZYL_CHECK_SELECTOR
+static_assert(sizeof(FileSelectorRecord) == (sizeof(void*) == 4 ? 1068 : 1088));
 
 #define ZYL_CHECK_OFFSET(field, at32, at64)                                                \
     static_assert(offsetof(EffectRecord, field) == (sizeof(void*) == 4 ? (at32) : (at64)), \
