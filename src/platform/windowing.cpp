@@ -41,6 +41,8 @@ struct State {
     std::unique_ptr<WindowBackend> x11;
     bool x11Tried = false;
     bool x11Active = false;
+    // Backends taking in their events: the X11 backend must not go meanwhile.
+    int collecting = 0;
 };
 
 // Never destroyed: windows may be released by other objects' destructors at exit.
@@ -61,7 +63,9 @@ void forEachBackend(void (*action)(WindowBackend&)) {
 }
 
 void collectAllPending() {
+    ++state().collecting;
     forEachBackend([](WindowBackend& b) { b.collectPending(); });
+    --state().collecting;
 }
 
 void dropQueuedFor(const WindowObject* window) {
@@ -116,6 +120,27 @@ void releaseHandle(WindowObject* window) {
     auto it = std::find_if(s.windows.begin(), s.windows.end(),
                            [window](const auto& w) { return w.get() == window; });
     if (it != s.windows.end()) s.windows.erase(it);
+}
+
+// Closes the X11 backend once no window of ours is registered on it (a dead one still
+// belongs to its owner, who will release it): the host windows it was asked about are
+// released, then the backend with its display connection. The next host window makes a
+// new one.
+void closeX11WhenUnused() {
+    State& s = state();
+    WindowBackend* x11 = s.x11.get();
+    if (x11 == nullptr || s.collecting > 0) return;
+    std::vector<WindowObject*> hostWindows;
+    for (auto& w : s.windows) {
+        if (&w->backend() != x11) continue;
+        if (w->ours()) return;
+        hostWindows.push_back(w.get());
+    }
+    for (WindowObject* w : hostWindows) markDead(*w);
+    for (WindowObject* w : hostWindows) releaseHandle(w);
+    s.x11.reset();
+    s.x11Tried = false;
+    s.x11Active = false;
 }
 
 WindowObject* addToRegistry(std::unique_ptr<WindowObject> window) {
@@ -351,11 +376,13 @@ bool destroyWindow(Window* handle) {
     }
     if (!window->alive()) {
         detail::releaseHandle(window);
+        detail::closeX11WhenUnused();
         return true;
     }
     const std::vector<WindowObject*> tree = detail::destroyTree(*window);
     window->backend().destroyNative(*window);
     detail::releaseRequested(tree, window);
+    detail::closeX11WhenUnused();
     return true;
 }
 
@@ -372,6 +399,8 @@ Window* windowFromHandle(void* hostHandle) {
     detail::WindowBackend* x11 = detail::x11Backend(true);
     return x11 ? x11->windowForNativeHandle(id) : nullptr;
 }
+
+void closeUnusedDisplay() { detail::closeX11WhenUnused(); }
 
 std::uintptr_t nativeHandleOf(const Window* handle) {
     WindowObject* window = findWindow(handle);

@@ -10,8 +10,14 @@
 // The backend is chosen by the parent a window is created in: a window handle of a headless
 // window of this process is headless; anything a host hands over that is not one is taken
 // as an X window id (windowFromHandle). The process-wide services (cursor position, button
-// state, tick count, sleep) answer from the X11 backend once an X11 window has been created
-// in this process, and from the headless one before.
+// state, tick count, sleep) answer from the X11 backend while an X11 window of ours exists
+// or has existed since the display connection was opened, and from the headless one
+// otherwise.
+//
+// The X11 backend does not outlive its windows: when the last window of ours on it is
+// released, the host windows it was asked about are forgotten, its display connection is
+// closed and the error handlers it installed are put back, so a host may unload the
+// library afterwards. The next host window opens a connection afresh.
 //
 // Windows are `Window` objects (window.h): a handle is a `Window*`, valid until
 // destroyWindow. A window destroyed from outside (an X window destroyed with its host
@@ -129,6 +135,10 @@ bool isWindow(const Window* window);
 // The inverse: the handle a host would use for the window (the X window id for X11
 // windows), 0 for null.
 std::uintptr_t nativeHandleOf(const Window* window);
+// Closes the X11 display connection when no window of ours is left on it (see above).
+// Releasing the last window does this by itself; a caller that looked up a host window
+// and then made no window in it calls this when it is done with the handle.
+void closeUnusedDisplay();
 
 // The slot a window keeps for its owner. Each setter answers the previous value.
 void* setWindowUserData(Window* window, void* data);

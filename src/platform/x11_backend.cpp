@@ -1,7 +1,9 @@
 // The X11 backend of the window services: our windows are real X windows inside the
 // window ids hosts pass, on the plug-in's own display connection.
 //
-// The connection is opened the first time a host handle has to be looked up. Its events
+// The connection is opened the first time a host handle has to be looked up, and closed
+// (with the error handlers put back) when the core lets the backend go, once no window of
+// ours is left on it. Its events
 // are read whenever the core takes in pending input (a peek, a message-loop pass), so the
 // editor's idle and the controls' polling loops stand in for the host's message loop for
 // our windows. When the connection breaks, our windows are destroyed from outside and no
@@ -85,6 +87,15 @@ int onXIOError(Display* display) {
 }
 
 void onConnectionLost(Display*, void*) { connectionLost = true; }
+
+// The handlers that were there before ours go back. When someone installed another after
+// ours, that one stays, and ours keep passing on to the ones before them.
+void putBackErrorHandlers() {
+    if (auto current = XSetErrorHandler(previousErrorHandler); current != &onXError)
+        XSetErrorHandler(current);
+    if (auto current = XSetIOErrorHandler(previousIOErrorHandler); current != &onXIOError)
+        XSetIOErrorHandler(current);
+}
 
 std::uint32_t monotonicMilliseconds() {
     timespec now{};
@@ -200,6 +211,14 @@ public:
         wmState_ = XInternAtom(display_, "WM_STATE", False);
         readPointerMapping();
         synchroniseClock();
+    }
+
+    // Closes the connection (the server frees the windows, cursors and graphics contexts
+    // still on it) and puts back the error handlers installed with it.
+    ~X11Backend() override {
+        XCloseDisplay(display_);
+        ourDisplay = nullptr;
+        putBackErrorHandlers();
     }
 
     // Windows ---------------------------------------------------------------------
@@ -1029,6 +1048,7 @@ std::unique_ptr<WindowBackend> makeX11Backend() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
     ourDisplay = display;
+    connectionLost = false;
     previousErrorHandler = XSetErrorHandler(&onXError);
     previousIOErrorHandler = XSetIOErrorHandler(&onXIOError);
     XSetIOErrorExitHandler(display, &onConnectionLost, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,81 @@ TEST_F(X11Windowing, MessageTimesAreTheServersEventTimes) {
     EXPECT_GE(std::int32_t(now - m.time), 300);
     EXPECT_LE(std::int32_t(m.time - clicked), 0);  // the click came before xdotool returned
     EXPECT_GE(std::int32_t(m.time - clicked), -5000);
+}
+
+// The X error handler in effect, left as it is.
+XErrorHandler currentErrorHandler() {
+    const XErrorHandler current = XSetErrorHandler(nullptr);
+    XSetErrorHandler(current);
+    return current;
+}
+XIOErrorHandler currentIOErrorHandler() {
+    const XIOErrorHandler current = XSetIOErrorHandler(nullptr);
+    XSetIOErrorHandler(current);
+    return current;
+}
+
+// The process's open file descriptors: a display connection is one of them.
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+int customHandler(Display*, XErrorEvent*) { return 0; }
+
+// A host that opens and closes editors over and over: each time the last window of ours
+// goes, the connection closes and the handlers are back as they were, so nothing is left
+// of us when the host unloads the library; the next window opens a connection afresh.
+TEST(X11Connection, ClosesWithTheLastWindowOfOursAndPutsTheErrorHandlersBack) {
+    Display* hostDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(hostDisplay, nullptr) << "no X display";
+    const ::Window top = XCreateSimpleWindow(hostDisplay, DefaultRootWindow(hostDisplay), 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(hostDisplay, top);
+    XSync(hostDisplay, False);
+    ASSERT_TRUE(pf::registerWindowClass({kClassName, &recording, pf::Cursor::Arrow, pf::kClassGlobal}));
+    const XErrorHandler hostHandler = currentErrorHandler();
+    const XIOErrorHandler hostIOHandler = currentIOErrorHandler();
+    const int descriptors = openDescriptors();
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pf::Window* host = pf::windowFromHandle(reinterpret_cast<void*>(top));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(openDescriptors(), descriptors + 1);
+        EXPECT_NE(currentErrorHandler(), hostHandler);
+        pf::Window* outer = pf::createWindow({kClassName, "", pf::kStyleChild | pf::kStyleVisible, {}, {60, 40}, host});
+        ASSERT_NE(outer, nullptr);
+        pf::Window* inner = pf::createWindow({kClassName, "", pf::kStyleChild | pf::kStyleVisible, {}, {20, 20}, outer});
+        ASSERT_NE(inner, nullptr);
+        pf::dispatchPendingMessages();
+        // The inner window dies with the outer one but stays its owner's to release: the
+        // connection stays until then.
+        EXPECT_TRUE(pf::destroyWindow(outer));
+        EXPECT_FALSE(pf::isWindow(inner));
+        EXPECT_EQ(openDescriptors(), descriptors + 1);
+        EXPECT_TRUE(pf::destroyWindow(inner));
+        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_EQ(currentErrorHandler(), hostHandler);
+        EXPECT_EQ(currentIOErrorHandler(), hostIOHandler);
+    }
+
+    // A host window looked up without a window of ours made in it.
+    ASSERT_NE(pf::windowFromHandle(reinterpret_cast<void*>(top)), nullptr);
+    EXPECT_EQ(openDescriptors(), descriptors + 1);
+    pf::closeUnusedDisplay();
+    EXPECT_EQ(openDescriptors(), descriptors);
+
+    // A handler the host installed after ours stays when ours go.
+    ASSERT_NE(pf::windowFromHandle(reinterpret_cast<void*>(top)), nullptr);
+    XSetErrorHandler(&customHandler);
+    pf::closeUnusedDisplay();
+    EXPECT_EQ(currentErrorHandler(), &customHandler);
+    XSetErrorHandler(hostHandler);
+
+    EXPECT_TRUE(pf::unregisterWindowClass(kClassName));
+    XDestroyWindow(hostDisplay, top);
+    XCloseDisplay(hostDisplay);
 }
 
 TEST_F(X11Windowing, HandlesThatNameNoWindowAreRefused) {
