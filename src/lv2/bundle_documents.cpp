@@ -121,13 +121,20 @@ constexpr char kPrefixes[] =
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-std::string manifest(const std::string& binaryName) {
+std::string manifest(const std::string& dspBinary, const std::string& uiBinary) {
     std::string t = kGeneratedNote;
     t += kPrefixes;
-    t += uri(kPluginUri) + "\n    a lv2:Plugin ;\n    lv2:binary " + uri(binaryName) +
+    t += uri(kPluginUri) + "\n    a lv2:Plugin ;\n    lv2:binary " + uri(dspBinary) +
          " ;\n    rdfs:seeAlso " + uri(kPluginFile) + " .\n";
+    // The panel: embedded in the host's window, driven by the host's idle tick; it tells
+    // the host its size and its gestures where the host lets it, and keeps its size.
+    t += "\n" + uri(kUiUri) + "\n    a ui:X11UI ;\n    ui:binary " + uri(uiBinary) +
+         " ;\n    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+         "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
+         "    lv2:extensionData ui:idleInterface .\n";
     for (const FactoryProgram& program : kFactoryPrograms) {
         t += "\n" + presetUri(program) + "\n    a pset:Preset ;\n    lv2:appliesTo " +
              uri(kPluginUri) + " ;\n    rdfs:label " + quoted(program.name) +
@@ -216,6 +223,7 @@ bool plugin(std::string& t, std::string& error) {
     t += "    doap:maintainer [\n        foaf:name " + quoted(vendor) + "\n    ] ;\n";
     t += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
     t += "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
+    t += "    ui:ui " + uri(kUiUri) + " ;\n";
     t += "    lv2:port [\n";
     for (std::int32_t index = 0; index < kParameterCount; ++index) {
         if (index > 0) t += "    ] , [\n";
@@ -255,11 +263,11 @@ bool presets(std::string& t, std::string& error) {
 
 }  // namespace
 
-bool makeBundleDocuments(const std::string& binaryName, std::vector<BundleDocument>& documents,
-                         std::string& error) {
+bool makeBundleDocuments(const std::string& dspBinary, const std::string& uiBinary,
+                         std::vector<BundleDocument>& documents, std::string& error) {
     std::string pluginText, presetsText;
     if (!plugin(pluginText, error) || !presets(presetsText, error)) return false;
-    documents = {{kManifestFile, manifest(binaryName)},
+    documents = {{kManifestFile, manifest(dspBinary, uiBinary)},
                  {kPluginFile, pluginText},
                  {kPresetsFile, presetsText}};
     return true;

@@ -17,12 +17,13 @@ struct BundleDocument {
     std::string text;
 };
 
-// manifest.ttl (the plug-in with its binary `binaryName`, and the presets), orbitone.ttl
-// (ports and features) and presets.ttl (one preset per factory program, named as the
-// program). False with a one-line `error` when the tables cannot be written faithfully:
-// no program "Default", two programs with the same preset URI, a value that does not
-// read back as the same float.
-[[nodiscard]] bool makeBundleDocuments(const std::string& binaryName,
+// manifest.ttl (the plug-in with its DSP binary `dspBinary`, its X11 UI in `uiBinary`, and
+// the presets), orbitone.ttl (ports, features and the UI) and presets.ttl (one preset per
+// factory program, named as the program). The binaries are files of the bundle's folder.
+// False with a one-line `error` when the tables cannot be written faithfully: no program
+// "Default", two programs with the same preset URI, a value that does not read back as the
+// same float.
+[[nodiscard]] bool makeBundleDocuments(const std::string& dspBinary, const std::string& uiBinary,
                                        std::vector<BundleDocument>& documents,
                                        std::string& error);
 

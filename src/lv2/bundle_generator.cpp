@@ -1,6 +1,7 @@
-// orbitone_lv2_ttl BUNDLE_DIR BINARY_NAME: writes the bundle's Turtle documents into
-// BUNDLE_DIR, naming BINARY_NAME (a file in the same folder) as the DSP binary. Run by
-// the build; exit status 0 done, 1 a document could not be made or written, 2 usage.
+// orbitone_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY: writes the bundle's Turtle documents
+// into BUNDLE_DIR, naming DSP_BINARY and UI_BINARY (files in the same folder) as the DSP
+// binary and the UI binary. Run by the build; exit status 0 done, 1 a document could not
+// be made or written, 2 usage.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -33,14 +34,14 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orbitone_lv2_ttl BUNDLE_DIR BINARY_NAME\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: orbitone_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY\n");
         return 2;
     }
     const std::string directory = argv[1];
     std::vector<orbitone::lv2::BundleDocument> documents;
     std::string error;
-    if (!orbitone::lv2::makeBundleDocuments(argv[2], documents, error)) {
+    if (!orbitone::lv2::makeBundleDocuments(argv[2], argv[3], documents, error)) {
         std::fprintf(stderr, "orbitone_lv2_ttl: %s\n", error.c_str());
         return 1;
     }

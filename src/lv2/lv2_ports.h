@@ -10,6 +10,8 @@
 namespace orbitone::lv2 {
 
 inline constexpr char kPluginUri[] = "urn:tarvane:orbitone";
+// The plug-in's panel, an X11 UI.
+inline constexpr char kUiUri[] = "urn:tarvane:orbitone#ui";
 // Preset URIs are this prefix and the program's name as a slug ("l-r-move").
 inline constexpr char kPresetUriPrefix[] = "urn:tarvane:orbitone:preset:";
 

@@ -220,6 +220,41 @@ TEST(Lv2Tools, Lv2infoShowsEveryPortWithItsNameRangeAndKindAndTheNinePresets) {
     EXPECT_EQ(report.presets, programs);
 }
 
+TEST(Lv2Tools, Lv2infoShowsThePanelAsAnX11UiInTheBundle) {
+    const ProcessResult result = lv2Tool({LV2INFO, kPluginUri});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // "\tUIs:" then, for each UI, its URI and its "Class:", "Binary:" and "Bundle:" lines.
+    std::istringstream lines(result.out);
+    std::string line;
+    std::vector<std::string> uis;
+    std::map<std::string, std::string> fields;
+    bool inUis = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("\tUIs:", 0) == 0) {
+            inUis = true;
+            continue;
+        }
+        if (!inUis) continue;
+        if (line.rfind("\t\t\t", 0) == 0) {
+            const auto colon = line.find(':');
+            fields[trimmed(line.substr(0, colon))] = trimmed(line.substr(colon + 1));
+        } else if (line.rfind("\t\t", 0) == 0) {
+            uis.push_back(trimmed(line));
+        } else {
+            break;
+        }
+    }
+    EXPECT_EQ(uis, std::vector<std::string>{std::string(kPluginUri) + "#ui"}) << result.out;
+    EXPECT_EQ(fields["Class"], "http://lv2plug.in/ns/extensions/ui#X11UI");
+    const std::string binary = fields["Binary"];
+    const std::string prefix = "file://";
+    ASSERT_EQ(binary.rfind(prefix, 0), 0u) << binary;
+    const std::string path = binary.substr(prefix.size());
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "orbitone_ui.so");
+    EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+    EXPECT_EQ(fields["Bundle"], prefix + path.substr(0, path.rfind('/') + 1));
+}
+
 // ---- rendering -------------------------------------------------------------------------
 
 constexpr int kRate = 48000;  // not the rate a new effect starts with
@@ -338,7 +373,8 @@ TEST(Lv2Install, CmakeInstallPutsTheBundleInAFolderForLv2Path) {
         EXPECT_EQ(readWholeFile(folder + "/orbitone.lv2/" + file),
                   readWholeFile(std::string(LV2_FOLDER) + "/orbitone.lv2/" + file))
             << file;
-    EXPECT_EQ(access((folder + "/orbitone.lv2/orbitone_dsp.so").c_str(), R_OK), 0);
+    for (const char* binary : {"orbitone_dsp.so", "orbitone_ui.so"})
+        EXPECT_EQ(access((folder + "/orbitone.lv2/" + binary).c_str(), R_OK), 0) << binary;
 
     const ProcessResult listed = lv2Tool({LV2LS}, folder);
     EXPECT_EQ(listed.out, std::string(kPluginUri) + "\n") << listed.err;
