@@ -33,7 +33,7 @@ std::shared_ptr<Bitmap> copyOf(const Bitmap* bitmap) {
 
 headless::ShownMenu record(detail::MenuTracker& tracker) {
     headless::ShownMenu shown;
-    shown.owner = &tracker.owner();
+    shown.owner = tracker.owner();
     shown.position = tracker.openedAt();
     shown.button = tracker.button();
     shown.chosen = tracker.choice();

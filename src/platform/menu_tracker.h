@@ -67,8 +67,9 @@ struct MenuPanel {
 
 class MenuTracker {
 public:
-    // Copies the menu tree of `root` (a live menu). `screen` is the area panels stay in.
-    MenuTracker(const Menu* root, PixelPoint at, MenuButton button, WindowObject& owner, PixelRect screen);
+    // Copies the menu tree of `root` (a live menu); `owner` gets the owner-drawn requests.
+    // `screen` is the area panels stay in.
+    MenuTracker(const Menu* root, PixelPoint at, MenuButton button, Window* owner, PixelRect screen);
 
     // Lays out and places the root panel. Call once before anything else.
     void open();
@@ -98,8 +99,9 @@ public:
     // ---- state -------------------------------------------------------------------------
     bool done() const { return done_; }
     std::optional<std::uint32_t> choice() const { return choice_; }
+    // The owner is known by its handle: it may be destroyed (and released) meanwhile.
     bool ownerAlive() const;
-    WindowObject& owner() const { return owner_; }
+    Window* owner() const { return owner_; }
     std::vector<MenuPanel>& panels() { return panels_; }
     const std::vector<TrackedMenu>& menus() const { return menus_; }
     MenuButton button() const { return button_; }
@@ -132,7 +134,7 @@ private:
     std::vector<MenuPanel> panels_;
     PixelPoint at_;
     MenuButton button_;
-    WindowObject& owner_;
+    Window* owner_;
     PixelRect screen_;
     std::unique_ptr<Font> font_;
     std::uint64_t nextSerial_ = 1;

@@ -140,13 +140,13 @@ bool trackPopupMenu(Menu* handle, PixelPoint screen, MenuButton button, Window* 
     if (menu == nullptr || owner == nullptr || r.tracking) return false;
     r.tracking = true;
     const PixelRect area{0, 0, getSystemMetric(SystemMetric::ScreenWidth), getSystemMetric(SystemMetric::ScreenHeight)};
-    detail::MenuTracker tracker(menu, screen, button, *owner, area);
+    detail::MenuTracker tracker(menu, screen, button, owner, area);
     tracker.open();
     owner->backend().trackMenu(tracker);
     r.tracking = false;
     const std::optional<std::uint32_t> chosen = tracker.choice();
     if (!chosen || !tracker.ownerAlive()) return false;
-    return postMessage(owner, Message::Command, packCommand(*chosen, 0), 0);
+    return postMessage(ownerHandle, Message::Command, packCommand(*chosen, 0), 0);
 }
 
 // ---------------------------------------------------------------------------------
@@ -154,8 +154,7 @@ bool trackPopupMenu(Menu* handle, PixelPoint screen, MenuButton button, Window* 
 
 namespace detail {
 
-MenuTracker::MenuTracker(const Menu* root, PixelPoint at, MenuButton button, WindowObject& owner,
-                         PixelRect screen)
+MenuTracker::MenuTracker(const Menu* root, PixelPoint at, MenuButton button, Window* owner, PixelRect screen)
     : at_(at), button_(button), owner_(owner), screen_(screen) {
     copyMenu(root, 0);
     FontDesc desc;
@@ -178,7 +177,7 @@ std::int32_t MenuTracker::copyMenu(const Menu* menu, std::int32_t depth) {
     return index;
 }
 
-bool MenuTracker::ownerAlive() const { return owner_.alive(); }
+bool MenuTracker::ownerAlive() const { return liveWindow(owner_) != nullptr; }
 
 void MenuTracker::open() {
     MenuPanel root;
@@ -192,9 +191,9 @@ void MenuTracker::open() {
 // ---- layout ---------------------------------------------------------------------------
 
 PixelSize MenuTracker::measure(const TrackedItem& item) {
-    if ((item.flags & kMenuOwnerDrawn) && owner_.alive()) {
+    if ((item.flags & kMenuOwnerDrawn) && ownerAlive()) {
         MeasureItemRecord record{OwnerDrawType::Menu, 0, item.id, 0, 0, item.itemData};
-        if (sendMessage(&owner_, Message::MeasureItem, 0, reinterpret_cast<std::intptr_t>(&record)) != 0)
+        if (sendMessage(owner_, Message::MeasureItem, 0, reinterpret_cast<std::intptr_t>(&record)) != 0)
             return {std::clamp(record.itemWidth, 0, kMaxMeasuredItemSize),
                     std::clamp(record.itemHeight, 0, kMaxMeasuredItemSize)};
     }
@@ -519,7 +518,7 @@ void MenuTracker::drawPanel(MenuPanel& panel) {
         if (r.isEmpty()) continue;
         const bool hot = panel.hot == std::int32_t(i) && item.kind != MenuItemKind::Separator;
         bool drawn = false;
-        if ((item.flags & kMenuOwnerDrawn) && owner_.alive()) {
+        if ((item.flags & kMenuOwnerDrawn) && ownerAlive()) {
             fill(*dc, r, kMenuColor);
             dc->selectClipRect(r);
             std::uint32_t state = 0;
@@ -527,7 +526,7 @@ void MenuTracker::drawPanel(MenuPanel& panel) {
             if (item.flags & (kMenuGrayed | kMenuDisabled)) state |= kItemDisabled;
             if (hot) state |= kItemSelected;
             DrawItemRecord record{OwnerDrawType::Menu, 0, item.id, state, nullptr, dc.get(), r, item.itemData};
-            drawn = sendMessage(&owner_, Message::DrawItem, 0, reinterpret_cast<std::intptr_t>(&record)) != 0;
+            drawn = sendMessage(owner_, Message::DrawItem, 0, reinterpret_cast<std::intptr_t>(&record)) != 0;
             dc->selectClipRect(std::nullopt);
         }
         if (!drawn) {
