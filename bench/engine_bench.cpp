@@ -1,15 +1,14 @@
-// Cost of the signal loop per stereo frame, next to a loop that only copies its input,
-// for three factory programs at three block sizes; at the end, every figure as a ratio
-// to the copy loop of the same block size, measured in the same run.
+// Cost of the signal loop per stereo frame for every factory program, next to a loop that
+// only copies its input, at three block sizes; each instruction-set variant of the loop
+// at the middle block size. At the end, every figure as a ratio to the copy loop of the
+// same block size and to "Default" run the same way, measured in the same run (the
+// medians when the benchmarks are repeated).
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "coefficients.h"
@@ -22,17 +21,10 @@ namespace {
 
 using namespace orbitone;
 
-// The programs measured, by name.
-const char* const kMeasured[] = {"Default", "L - R Move", "Flexible"};
-
-const FactoryProgram& program(const char* name) {
-    for (const FactoryProgram& p : kFactoryPrograms)
-        if (std::string_view(p.name) == name) return p;
-    std::fprintf(stderr, "no factory program named %s\n", name);
-    std::abort();
-}
-
 constexpr std::int64_t kBlockSizes[] = {64, 512, 4096};
+constexpr std::int64_t kVariantBlockSize = 512;
+const char* const kCopyName = "copy";
+const char* const kReferenceProgram = "Default";
 
 // Stereo noise in -1..1, the same every run.
 struct Buffers {
@@ -76,9 +68,9 @@ void runEngine(benchmark::State& state, const kernel::KernelSet* set,
             runSignalLoop(engine, antiDenormal, inputs, outputs, n, OutputMode::overwriting);
         } else {
             const kernel::LoopIo io{inputs[0], inputs[1], outputs[0], outputs[1], n};
-            const bool guarded = !kernel::plainWrapSuffices(engine, antiDenormal, io);
-            set->select(OutputMode::overwriting, engine, guarded)(
-                engine, antiDenormal, io);
+            const bool guarded =
+                !kernel::plainWrapSuffices(engine, antiDenormal, io, set->inputPeakBits(io));
+            set->select(OutputMode::overwriting, engine, guarded)(engine, antiDenormal, io);
         }
         benchmark::DoNotOptimize(b.outL.data());
         benchmark::DoNotOptimize(b.outR.data());
@@ -88,11 +80,11 @@ void runEngine(benchmark::State& state, const kernel::KernelSet* set,
 }
 
 // The check that decides between the unguarded and the guarded loop, on its own.
-void boundsCheck(benchmark::State& state) {
+void boundsCheck(benchmark::State& state, const FactoryProgram* program) {
     const std::int64_t frames = state.range(0);
     Buffers b(frames);
     EngineState engine;
-    deriveCoefficients(program("L - R Move").values, 44100.0f, sharedWaveformTables(), engine);
+    deriveCoefficients(program->values, 44100.0f, sharedWaveformTables(), engine);
     const kernel::LoopIo io{b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(),
                             static_cast<std::int32_t>(frames)};
     for (auto _ : state) benchmark::DoNotOptimize(kernel::plainWrapSuffices(engine, 1e-10f, io));
@@ -121,48 +113,86 @@ void copyLoop(benchmark::State& state) {
     setFrameCounter(state, frames);
 }
 
-// Keeps every run's ns/frame and prints the ratios once all have run.
+// "<program> [<set>]" for one kernel set's loop, "<program>" for the loop processing uses.
+std::string engineName(const char* program, const kernel::KernelSet* set) {
+    return set == nullptr ? program : std::string(program) + " [" + set->name + "]";
+}
+
+// Keeps every benchmark's ns/frame (the median where the runs are repeated) and prints the
+// ratios once all have run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto it = run.counters.find("ns/frame");
-            if (it != run.counters.end()) figures.emplace_back(run.benchmark_name(), it->second);
+            if (it == run.counters.end() || run.error_occurred) continue;
+            const bool median =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const auto [at, added] = figures.try_emplace(run.run_name.str());
+            if (added) order.push_back(run.run_name.str());
+            if (median || !at->second.median) at->second = {it->second, median};
         }
     }
+
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::map<std::string, double> copy;  // by block size
-        for (const auto& [name, ns] : figures)
-            if (name.rfind("copy/", 0) == 0) copy[name.substr(5)] = ns;
-        std::printf("\n%-44s %10s %8s\n", "benchmark", "ns/frame", "x copy");
-        for (const auto& [name, ns] : figures) {
-            const std::string size = name.substr(name.rfind('/') + 1);
-            const auto c = copy.find(size);
-            std::printf("%-44s %10.2f %8.1f\n", name.c_str(), ns,
-                        c == copy.end() ? 0.0 : ns / c->second);
+        std::printf("\n%-34s %10s %8s %10s\n", "benchmark", "ns/frame", "x copy", "x Default");
+        for (const std::string& name : order) {
+            const double ns = figures[name].ns;
+            const std::size_t slash = name.rfind('/');
+            const std::string size = name.substr(slash + 1);
+            const std::string base = name.substr(0, slash);
+            std::printf("%-34s %10.2f %8s %10s\n", name.c_str(), ns,
+                        ratio(ns, std::string(kCopyName) + "/" + size).c_str(),
+                        ratio(ns, defaultCounterpart(base) + "/" + size).c_str());
         }
     }
 
 private:
-    std::vector<std::pair<std::string, double>> figures;
+    struct Figure {
+        double ns = 0.0;
+        bool median = false;
+    };
+
+    // "Default [set]" for "<program> [set]", "Default" for "<program>", nothing otherwise.
+    static std::string defaultCounterpart(const std::string& base) {
+        if (base == kCopyName || base.rfind("bounds check", 0) == 0) return {};
+        const std::size_t bracket = base.find(" [");
+        return std::string(kReferenceProgram) +
+               (bracket == std::string::npos ? "" : base.substr(bracket));
+    }
+
+    std::string ratio(double ns, const std::string& reference) {
+        const auto it = figures.find(reference);
+        if (it == figures.end() || it->second.ns <= 0.0) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", ns / it->second.ns);
+        return text;
+    }
+
+    std::map<std::string, Figure> figures;
+    std::vector<std::string> order;
 };
 
 void registerAll() {
     for (const std::int64_t size : kBlockSizes)
-        benchmark::RegisterBenchmark("copy", copyLoop)->Arg(size);
-    for (const char* name : kMeasured)
+        benchmark::RegisterBenchmark(kCopyName, copyLoop)->Arg(size);
+    for (const FactoryProgram& p : kFactoryPrograms)
         for (const std::int64_t size : kBlockSizes)
-            benchmark::RegisterBenchmark(name, runEngine, nullptr, &program(name))->Arg(size);
-    for (const std::int64_t size : kBlockSizes)
-        benchmark::RegisterBenchmark("bounds check", boundsCheck)->Arg(size);
-    // each instruction set's loop at the middle block size, for comparison
+            benchmark::RegisterBenchmark(engineName(p.name, nullptr).c_str(), runEngine, nullptr,
+                                         &p)
+                ->Arg(size);
+    for (const FactoryProgram& p : kFactoryPrograms)
+        if (std::string(p.name) == "L - R Move")
+            for (const std::int64_t size : kBlockSizes)
+                benchmark::RegisterBenchmark("bounds check", boundsCheck, &p)->Arg(size);
+    // each instruction-set variant of the loop at the middle block size, for comparison
     for (const kernel::KernelSet* set : kernel::availableKernelSets())
-        for (const char* name : kMeasured)
-            benchmark::RegisterBenchmark((std::string(name) + " [" + set->name + "]").c_str(),
-                                         runEngine, set, &program(name))
-                ->Arg(512);
+        for (const FactoryProgram& p : kFactoryPrograms)
+            benchmark::RegisterBenchmark(engineName(p.name, set).c_str(), runEngine, set, &p)
+                ->Arg(kVariantBlockSize);
 }
 
 }  // namespace
