@@ -193,8 +193,9 @@ void MenuTracker::open() {
 PixelSize MenuTracker::measure(const TrackedItem& item) {
     if ((item.flags & kMenuOwnerDrawn) && ownerAlive()) {
         MeasureItemRecord record{OwnerDrawType::Menu, 0, item.id, 0, 0, item.itemData};
+        // The owner's width, and room for a sub-menu's arrow beside it.
         if (sendMessage(owner_, Message::MeasureItem, 0, reinterpret_cast<std::intptr_t>(&record)) != 0)
-            return {std::clamp(record.itemWidth, 0, kMaxMeasuredItemSize),
+            return {std::clamp(record.itemWidth, 0, kMaxMeasuredItemSize) + kMenuArrowArea,
                     std::clamp(record.itemHeight, 0, kMaxMeasuredItemSize)};
     }
     if (item.kind == MenuItemKind::Separator) return {kMenuCheckArea, kMenuSeparatorHeight};

@@ -589,7 +589,8 @@ PlatformColor getSystemColor(SystemColor color);
 // the menus may change or be destroyed while it is shown without effect on it.
 //
 // Owner-drawn items (kMenuOwnerDrawn) are measured when the menu opens (MeasureItem, with a
-// MeasureItemRecord of controlType Menu, the item's id and data) and drawn whenever they
+// MeasureItemRecord of controlType Menu, the item's id and data; the menu adds room for a
+// sub-menu's arrow to the width answered) and drawn whenever they
 // show (DrawItem, with a DrawItemRecord of controlType Menu: its device context draws the
 // menu's pixels and is clipped to the item's rectangle, filled with the menu colour
 // beforehand; state kItemChecked, kItemDisabled for greyed and disabled items,
