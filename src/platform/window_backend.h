@@ -119,6 +119,11 @@ public:
     virtual std::int32_t systemMetric(SystemMetric metric) = 0;
     virtual bool platformVersion(PlatformVersion& version) = 0;
 
+    // Runs a pop-up menu owned by one of this backend's windows (trackPopupMenu): shows
+    // the tracker's panels and feeds it the user's answer until it is done. Whatever the
+    // menu took (windows, grabs) is given back before it returns.
+    virtual void trackMenu(MenuTracker& tracker) = 0;
+
     // Drops: the window became a drop target (or stopped being one).
     virtual void dropTargetChanged(WindowObject& window, bool registered) {}
     // The desktop's file chooser for a request whose owner is on this backend (or, with no
@@ -128,11 +133,6 @@ public:
     }
     // See inputMayArrive (windowing.h).
     virtual bool inputMayArrive() { return true; }
-
-    // Runs a pop-up menu owned by one of this backend's windows (trackPopupMenu): shows
-    // the tracker's panels and feeds it the user's answer until it is done. Whatever the
-    // menu took (windows, grabs) is given back before it returns.
-    virtual void trackMenu(MenuTracker& tracker) = 0;
 };
 
 // ---------------------------------------------------------------------------------

@@ -46,6 +46,9 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include "desktop_choosers.h"
+#include "x11_drops.h"
+
 namespace orbitone::platform::detail {
 namespace {
 
@@ -203,7 +206,7 @@ public:
     unsigned long resizeSerial = 0;  // the request of our last resize
 };
 
-class X11Backend final : public WindowBackend {
+class X11Backend final : public WindowBackend, private XErrorTrap {
 public:
     explicit X11Backend(Display* display) : display_(display) {
         screen_ = DefaultScreen(display_);
@@ -211,6 +214,10 @@ public:
         wmState_ = XInternAtom(display_, "WM_STATE", False);
         readPointerMapping();
         synchroniseClock();
+        wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        wmDeleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        drops_ = std::make_unique<XdndTarget>(display_, root_, static_cast<XErrorTrap&>(*this),
+                                              [this](PixelPoint point) { return ourWindowAt(point); });
     }
 
     // Closes the connection (the server frees the windows, cursors and graphics contexts
@@ -254,6 +261,14 @@ public:
         window->packing = packing;
         window->size = creation.size;
         window->gc = XCreateGC(display_, id, 0, nullptr);
+        if (parentObject == nullptr) {
+            // A top-level window: named, kept above its owner's top-level, and closed by the
+            // window manager only through a Close message.
+            XStoreName(display_, id, std::string(creation.title).c_str());
+            XSetWMProtocols(display_, id, &wmDeleteWindow_, 1);
+            if (WindowObject* owner = liveWindow(creation.owner); owner != nullptr && &owner->backend() == this)
+                XSetTransientForHint(display_, id, topLevelOf(asX11(*owner).id));
+        }
         if (creation.style & kStyleVisible) XMapWindow(display_, id);
         XFlush(display_);
         byId_[id] = window.get();
@@ -269,6 +284,7 @@ public:
                 giveKeyboardBack();
                 break;
             }
+        drops_->setRegistered(asX11(object).id, false);
         XDestroyWindow(display_, asX11(object).id);
         XFlush(display_);
     }
@@ -467,6 +483,17 @@ public:
         // once every event is in.
         if (X11Window* loser = std::exchange(focusTakenAway_, nullptr))
             if (loser->alive() && getFocus() == loser) setFocus(nullptr);
+        drops_->deliver();
+    }
+
+    void dropTargetChanged(WindowObject& object, bool registered) override {
+        if (!connectionLost && object.ours()) drops_->setRegistered(asX11(object).id, registered);
+    }
+
+    FileDialogResult runFileDialog(const FileDialogRequest& request, std::vector<std::string>& paths) override {
+        const WindowObject* owner = liveWindow(request.owner);
+        const ::Window ownerTop = owner != nullptr && !connectionLost ? topLevelOf(asX11(*owner).id) : 0;
+        return runDesktopChooser(request, paths, ownerTop);
     }
 
     // A busy poll (a control waiting for a second click) waits up to a millisecond for
@@ -802,7 +829,8 @@ private:
         XSync(display_, False);
         lastErrorCode = 0;
     }
-    bool trappedError() {
+    void beginTrap() override { trapErrors(); }
+    bool trappedError() override {
         XSync(display_, False);
         const bool failed = lastErrorCode != 0;
         lastErrorCode = 0;
@@ -1009,7 +1037,19 @@ private:
                 w->parent = event.xreparent.parent == root_ ? nullptr : windowForNativeHandle(event.xreparent.parent);
                 break;
             }
+            case ClientMessage: {
+                const XClientMessageEvent& message = event.xclient;
+                if (message.message_type == wmProtocols_ && message.format == 32 &&
+                    Atom(message.data.l[0]) == wmDeleteWindow_) {
+                    if (X11Window* w = ours(message.window))
+                        post(*w, Message::Close, 0, 0, pollInput().cursor, eventTime(Time(message.data.l[1])));
+                    break;
+                }
+                drops_->clientMessage(message);
+                break;
+            }
             case DestroyNotify: {
+                drops_->windowDestroyed(event.xdestroywindow.window);
                 auto it = byId_.find(event.xdestroywindow.window);
                 if (it == byId_.end() || !it->second->alive()) break;
                 X11Window* w = it->second;
@@ -1027,7 +1067,46 @@ private:
         }
     }
 
+    // The top-level window around ours (the one below the root).
+    ::Window topLevelOf(::Window id) {
+        for (::Window w = id;;) {
+            ::Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            trapErrors();
+            const Status ok = XQueryTree(display_, w, &rootReturn, &parent, &children, &count);
+            if (children) XFree(children);
+            if (trappedError() || !ok || parent == 0 || parent == root_) return w;
+            w = parent;
+        }
+    }
+
+    // The deepest live window of ours that holds the screen point, or null.
+    WindowObject* ourWindowAt(PixelPoint point) {
+        WindowObject* best = nullptr;
+        int bestDepth = -1;
+        for (auto& [id, window] : byId_) {
+            if (!window->ours() || !window->alive()) continue;
+            PixelPoint origin;
+            PixelSize size;
+            unsigned border = 0;
+            if (!geometry(*window, origin, size, border)) continue;
+            if (point.x < origin.x || point.y < origin.y || point.x >= origin.x + size.width ||
+                point.y >= origin.y + size.height)
+                continue;
+            int depth = 0;
+            for (WindowObject* w = window->parent; w != nullptr; w = w->parent) ++depth;
+            if (depth > bestDepth) {
+                best = window;
+                bestDepth = depth;
+            }
+        }
+        return best;
+    }
+
     Display* display_;
+    Atom wmProtocols_ = 0;
+    Atom wmDeleteWindow_ = 0;
+    std::unique_ptr<XdndTarget> drops_;
     int screen_ = 0;
     ::Window root_ = 0;
     Atom wmState_ = 0;
