@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "audio_header.h"
+
 namespace zylhost {
 namespace {
 
@@ -82,8 +84,15 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
     }
     std::unique_ptr<AudioReader> reader(new AudioReader());
     reader->file = file;
+    reader->path = path;
     reader->info = {info.format, info.samplerate, info.channels};
-    reader->frameCount = info.frames;
+    // libsndfile's count of a truncated file is what the file still holds; the header's
+    // own count is what it should hold.
+    const std::optional<std::int64_t> announced = headerFrameCount(path);
+    reader->countKnown = announced.has_value() || info.frames != SF_COUNT_MAX;
+    if (reader->countKnown)
+        reader->frameCount = std::max<std::int64_t>(announced.value_or(0),
+                                                    info.frames != SF_COUNT_MAX ? info.frames : 0);
     return reader;
 }
 
@@ -92,8 +101,22 @@ AudioReader::~AudioReader() {
 }
 
 std::int64_t AudioReader::read(float* interleaved, std::int64_t frames) {
+    if (!problem.empty()) return -1;
     const sf_count_t got = sf_readf_float(handle(file), interleaved, frames);
-    if (got < frames && sf_error(handle(file)) != SF_ERR_NO_ERROR) return -1;
+    const auto counts = [&](std::int64_t read) {
+        return std::to_string(read) + " of the " + std::to_string(frameCount) +
+               " frames it announces";
+    };
+    if (got < frames && sf_error(handle(file)) != SF_ERR_NO_ERROR) {
+        problem = path + ": damaged audio: " + sf_strerror(handle(file)) + " after " +
+                  counts(framesRead + std::max<sf_count_t>(got, 0));
+        return -1;
+    }
+    framesRead += got;
+    if (got == 0 && frames > 0 && countKnown && framesRead < frameCount) {
+        problem = path + ": damaged audio: it ends after " + counts(framesRead);
+        return -1;
+    }
     return got;
 }
 

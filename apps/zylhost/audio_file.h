@@ -25,16 +25,26 @@ public:
     AudioReader& operator=(const AudioReader&) = delete;
 
     const AudioFormat& format() const { return info; }
+    // The frames the file announces: its header's own count where the format keeps one
+    // (WAV, AIFF, AU, ...), else libsndfile's (FLAC's stream information, ...); 0 when
+    // it does not say.
     std::int64_t frames() const { return frameCount; }
-    // Reads up to `frames` interleaved frames; the number read (0 at the end, -1 on a
-    // read error).
+    // Reads up to `frames` interleaved frames: the number read, 0 at the end of the
+    // audio, or -1 when the file is damaged: the decoder failed, or the data ended before
+    // the frames the file announces. damage() then says so in one line, with the frames
+    // read and announced.
     std::int64_t read(float* interleaved, std::int64_t frames);
+    const std::string& damage() const { return problem; }
 
 private:
     AudioReader() = default;
     void* file = nullptr;
+    std::string path;
     AudioFormat info;
     std::int64_t frameCount = 0;
+    bool countKnown = false;
+    std::int64_t framesRead = 0;
+    std::string problem;
 };
 
 // An audio file being written. Until commit() it is a hidden temporary file beside the

@@ -69,7 +69,7 @@ std::string fileNamePart(const std::string& name) {
     for (;;) {
         const std::int64_t frames = in->read(block.data(), 4096);
         if (frames < 0) {
-            error = path + ": read error";
+            error = in->damage();
             return false;
         }
         if (frames == 0) return true;

@@ -134,7 +134,7 @@ private:
         while (!stopping) {
             const std::int64_t frames = reader->read(interleaved.data(), kDefaultBlock);
             if (frames < 0) {
-                reportError(path + ": read error; the audio stopped");
+                reportError(reader->damage() + "; the audio stopped");
                 return;
             }
             if (frames == 0) {

@@ -21,7 +21,9 @@ constexpr std::string_view kHelp =
     "stereo, at IN's sample rate, in IN's format or in the one OUT's extension names\n"
     "(.wav, .flac, .aiff, .ogg, .opus, .au, .caf, .w64, .rf64). IN may be any file\n"
     "libsndfile reads, mono or stereo; a mono file feeds both inputs. OUT is written\n"
-    "only when everything worked: on any error no OUT is left behind.\n"
+    "only when everything worked: on any error no OUT is left behind. An IN whose\n"
+    "data ends before its header says (a file cut short) or does not decode is an\n"
+    "error that tells how many of the frames it announces were read.\n"
     "\n"
     "The host sequence: startup, sample rate, block size, resume, the program and the\n"
     "parameter values, the blocks of audio, suspend, shutdown.\n"
@@ -180,8 +182,8 @@ int run(std::span<const std::string_view> arguments) {
         const std::int64_t frames = in->read(interleaved.data(), options.block);
         if (frames < 0) {
             progress.clear();
-            reportError(inPath + ": read error");
-            return kExitFailure;
+            reportError(in->damage());
+            return kExitFailure;  // the output, still a temporary file, goes with `out`
         }
         if (frames == 0) break;
         const int channels = inFormat.channels;

@@ -246,6 +246,64 @@ TEST_F(Process, ErrorsSayWhatIsWrongAndLeaveNoOutput) {
     expectFailure({"process", path("notes.txt"), in, out}, 1, "notes.txt");
 }
 
+// A file whose data ends before its header says, or whose decoder fails on the way, is an
+// error: one line with the frames read and the frames announced, and no output at all.
+TEST_F(Process, DamagedAudioIsAnErrorThatSaysHowFarItGot) {
+    constexpr int kFrames = 20000;
+    struct Case {
+        const char* name;
+        int format;
+        bool cutShort;  // else the bytes in the middle are garbled
+    };
+    const Case cases[] = {
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+        {"cut-float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, true},
+        {"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, true},
+        {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, true},
+        {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, true},
+        {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+        {"garbled.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = path(c.name);
+        writeAudio(in, c.format, 44100, 2, music(kFrames, 2));
+        struct stat status {};
+        ASSERT_EQ(stat(in.c_str(), &status), 0);
+        const auto size = static_cast<off_t>(status.st_size);
+        if (c.cutShort) {
+            ASSERT_EQ(truncate(in.c_str(), size / 2), 0);
+        } else {
+            std::FILE* file = std::fopen(in.c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            std::fseek(file, static_cast<long>(size / 2), SEEK_SET);
+            for (int i = 0; i < 2000; ++i) std::fputc((i * 37 + 11) & 0xFF, file);
+            std::fclose(file);
+        }
+        // What libsndfile still finds in the file is all there is to read.
+        SF_INFO info{};
+        SNDFILE* file = sf_open(in.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+
+        expectFailure({"process", ORBITONE_PLUGIN, in, path("out.wav")}, 1,
+                      std::string(c.name) + ": damaged audio: ");
+        const ProcessResult r = zylhost({"process", ORBITONE_PLUGIN, in, path("out.wav")});
+        const std::string announced = " of the " + std::to_string(kFrames) +
+                                      " frames it announces\n";
+        ASSERT_TRUE(contains(r.err, announced)) << r.err;
+        const std::size_t end = r.err.find(announced);
+        const std::size_t start = r.err.rfind(' ', end - 1) + 1;
+        const long read = std::stol(r.err.substr(start, end - start));
+        EXPECT_LT(read, kFrames) << r.err;
+        if (info.frames < kFrames) EXPECT_EQ(read, info.frames) << r.err;
+    }
+    // demo's input too
+    expectFailure({"demo", "--plugin", ORBITONE_PLUGIN, "--input", path("cut.wav"), path("d")}, 1,
+                  "cut.wav: damaged audio: it ends after ");
+}
+
 TEST_F(Process, HelpTellsTheOptions) {
     const ProcessResult r = zylhost({"process", "--help"});
     EXPECT_EQ(r.exitCode, 0);
