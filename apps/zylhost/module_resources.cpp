@@ -149,18 +149,27 @@ bool readModuleResources(const std::string& path, std::vector<ModuleResource>& r
         return false;
     }
 
+    if (!parseModuleResources(data, resources, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool parseModuleResources(const std::string& data, std::vector<ModuleResource>& resources,
+                          std::string& problem) {
+    resources.clear();
     const Bytes file(data);
     const auto ident = file.read<std::array<unsigned char, EI_NIDENT>>(0);
     if (!ident || std::memcmp(ident->data(), ELFMAG, SELFMAG) != 0) {
-        error = path + ": not an ELF file";
+        problem = "not an ELF file";
         return false;
     }
     if ((*ident)[EI_DATA] != ELFDATA2LSB) {
-        error = path + ": not a little-endian ELF file";
+        problem = "not a little-endian ELF file";
         return false;
     }
     std::optional<Section> section;
-    std::string problem;
     switch ((*ident)[EI_CLASS]) {
     case ELFCLASS64:
         section = findSection<Elf64_Ehdr, Elf64_Shdr>(file, zyl::kResourceSectionName, problem);
@@ -173,7 +182,6 @@ bool readModuleResources(const std::string& path, std::vector<ModuleResource>& r
         break;
     }
     if (!section || !readRecords(file, *section, resources, problem)) {
-        error = path + ": " + problem;
         resources.clear();
         return false;
     }

@@ -21,6 +21,12 @@ struct ModuleResource {
                                        std::vector<ModuleResource>& resources,
                                        std::string& error);
 
+// Reads every resource of the ELF file whose bytes are `file`, as readModuleResources
+// does; `problem` says what is wrong with a file that gives false (without its name).
+[[nodiscard]] bool parseModuleResources(const std::string& file,
+                                        std::vector<ModuleResource>& resources,
+                                        std::string& problem);
+
 // The resource (type, id) of `resources`, or null.
 const ModuleResource* findModuleResource(const std::vector<ModuleResource>& resources,
                                          const std::string& type, std::uint32_t id);

@@ -32,10 +32,16 @@ bool typeMatches(const zyl::ResourceRecordHeader& header, std::string_view type)
 std::span<const std::uint8_t> findResource(ModuleHandle module, std::string_view type,
                                            std::int32_t id) {
     if (module != nullptr && module != moduleHandle()) return {};
-    const std::uint8_t* at = __start_zylrsrc;
-    const std::uint8_t* end = __stop_zylrsrc;
-    if (at == nullptr || end == nullptr) return {};
+    const std::uint8_t* start = __start_zylrsrc;
+    const std::uint8_t* stop = __stop_zylrsrc;
+    if (start == nullptr || stop == nullptr || stop < start) return {};
+    return findResourceIn({start, static_cast<std::size_t>(stop - start)}, type, id);
+}
 
+std::span<const std::uint8_t> findResourceIn(std::span<const std::uint8_t> section,
+                                             std::string_view type, std::int32_t id) {
+    const std::uint8_t* at = section.data();
+    const std::uint8_t* const end = section.data() + section.size();
     while (static_cast<std::size_t>(end - at) >= sizeof(zyl::ResourceRecordHeader)) {
         zyl::ResourceRecordHeader header;
         std::memcpy(&header, at, sizeof header);

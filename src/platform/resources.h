@@ -20,4 +20,11 @@ inline constexpr std::string_view kResourceTypeBitmap = "BITMAP";
                                                          std::string_view type,
                                                          std::int32_t id);
 
+// The bytes of resource (type, id) in `section`, a run of resource records as a module's
+// resource section holds them (any bytes at all: a torn record ends the search), or an
+// empty span.
+[[nodiscard]] std::span<const std::uint8_t> findResourceIn(std::span<const std::uint8_t> section,
+                                                           std::string_view type,
+                                                           std::int32_t id);
+
 }  // namespace orbitone::platform
