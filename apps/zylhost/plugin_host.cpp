@@ -111,10 +111,10 @@ std::unique_ptr<Plugin> Host::load(const std::string& path, std::string& error) 
     // dlopen searches the library path for a bare name; a file name given here means
     // the file itself.
     const std::string openName = path.find('/') == std::string::npos ? "./" + path : path;
-    // The code stays mapped after the last dlclose, until the process ends: a plug-in may
-    // keep process-wide state for the life of the process (its window services do), and
-    // unmapping the code that holds it would orphan it.
-    void* library = dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // Loaded as any host loads a plug-in; one that keeps process-wide state for the life
+    // of the process says so itself (orbitone.so is linked with -z nodelete) and stays
+    // mapped after dlclose.
+    void* library = dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
         error = path + ": cannot be loaded: " + (reason != nullptr ? reason : "unknown reason");

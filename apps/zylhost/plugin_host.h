@@ -82,8 +82,7 @@ private:
 };
 
 // A loaded library with the one effect its `main` made. Destruction shuts the effect
-// down (unless shutdown() already did) and then lets go of the library, whose code stays
-// mapped until the process ends.
+// down (unless shutdown() already did) and then lets go of the library (dlclose).
 class Plugin {
 public:
     ~Plugin();
