@@ -151,4 +151,6 @@ FileDialogResult runDesktopFileDialog(const FileDialogRequest& request, std::vec
 
 bool inputMayArrive() { return detail::activeBackend().inputMayArrive(); }
 
+bool headlessScreenActive() { return &detail::activeBackend() == &detail::headlessBackend(); }
+
 }  // namespace orbitone::platform

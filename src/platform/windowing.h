@@ -815,5 +815,8 @@ enum class FileDialogResult : std::uint8_t {
 // headless screen when nothing more is scripted and no message waits, so that a loop
 // waiting for a person who is not there ends instead of spinning forever.
 bool inputMayArrive();
+// Whether the process-wide services (input, time, windows without parent or owner) are
+// the headless screen's: no X11 window of ours is there.
+bool headlessScreenActive();
 
 }  // namespace orbitone::platform

@@ -187,6 +187,9 @@ std::intptr_t FileDialog::windowProcedure(pf::Window* w, pf::Message message, st
 }
 
 bool FileDialog::open() {
+    // Without an owner the dialog would land on the headless screen, where nobody on a
+    // display could answer it.
+    if (request.owner == nullptr && !pf::headlessScreenActive()) return false;
     if (!pf::isWindowClassRegistered(kFileDialogClassName) &&
         !pf::registerWindowClass({kFileDialogClassName, &FileDialog::windowProcedure, pf::Cursor::Arrow,
                                   pf::kClassGlobal}))

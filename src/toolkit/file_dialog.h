@@ -8,7 +8,8 @@
 //
 // [ui thread] Modal: runOwnFileDialog returns when the person has answered. Meanwhile
 // the owner's windows are repainted but take no input. On the headless screen, a dialog
-// that waits when no input is scripted any more is cancelled.
+// that waits when no input is scripted any more is cancelled. Without an owner window the
+// dialog is shown only on the headless screen (Unavailable elsewhere).
 #pragma once
 
 #include <cstdint>
