@@ -135,12 +135,12 @@ protected:
         fs::create_directories(pictures);
         server = "orbitone-jalv-test-" + std::to_string(getpid());
 
-        jackd.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
+        jackd.emplace(std::vector<std::string>{JACKD, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
                       std::map<std::string, std::string>{{"JACK_DEFAULT_SERVER", server},
                                                          {"JACK_NO_AUDIO_RESERVATION", "1"}},
                       scratch / "jackd.out", scratch / "jackd.err");
         ASSERT_TRUE(jackd->running());
-        Spawned wait({"jack_wait", "--wait", "--timeout", "20"}, {{"JACK_DEFAULT_SERVER", server}},
+        Spawned wait({JACK_WAIT, "--wait", "--timeout", "20"}, {{"JACK_DEFAULT_SERVER", server}},
                      scratch / "wait.out", scratch / "wait.err");
         ASSERT_EQ(wait.finish(), 0) << "the JACK server did not start\n" << log("jackd.err");
     }
@@ -281,12 +281,9 @@ TEST_F(JalvGtk, ShowsThePanelAndTakesAKnobDragIntoItsControlPort) {
         drag += " sleep 0.05 mousemove " + screen(x, y);
     xdotool(drag + " sleep 0.05 mouseup 1");
 
-    // jalv's "Presets" menu, "Save Preset...", a name, Save (Alt+S).
-    const int menuBar = panelOrigin.second - topOrigin.second;
-    ASSERT_GT(menuBar, 10);
-    xdotool("mousemove " + std::to_string(topOrigin.first + 70) + " " + std::to_string(topOrigin.second + menuBar / 2) +
-            " click 1 sleep 0.5 mousemove " + std::to_string(topOrigin.first + 100) + " " +
-            std::to_string(topOrigin.second + menuBar + 12) + " click 1 sleep 1");
+    // jalv's menu bar (F10 opens its first menu, "File"), the next menu, "Presets", and its
+    // first item, "Save Preset...".
+    xdotool("windowfocus --sync " + topWindow + " sleep 0.3 key F10 sleep 0.3 key Right sleep 0.3 key Down sleep 0.3 key Return");
     // The dialog, larger than the screen, is put where its buttons show (there is no
     // window manager to place it) and takes the keyboard; its name field has the focus.
     std::string dialog;
