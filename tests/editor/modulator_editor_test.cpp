@@ -471,21 +471,24 @@ TEST_F(PanelTest, ThePaintedPanelShowsTheArtworkUnderItsControls) {
 // checks this), and once the stores end the panel shows the effect's last values.
 TEST_F(PanelTest, StoresFromAnotherThreadShowAtTheNextIdle) {
     open();
+    // The other thread stores until the panel has been repainted many times over, so
+    // that the two surely overlap however the machine schedules them.
+    constexpr int kOverlappingPasses = 50;
     std::atomic<bool> done{false};
+    std::atomic<int> passes{0};
     std::thread automation([&] {
         std::uint32_t seed = 12345;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 20000 || passes.load() < kOverlappingPasses; ++i) {
             seed = seed * 1664525u + 1013904223u;
             const auto index = static_cast<std::int32_t>(seed % 17);
             store(index, static_cast<float>(seed >> 8) / 16777216.0f);
         }
         done = true;
     });
-    int passes = 0;
-    while (!done) {
+    do {
         idle();  // repaints what changed, and shows what the other thread stored
         ++passes;
-    }
+    } while (!done);
     automation.join();
     idle();
     ModulatorEditor& e = *editor();
@@ -500,7 +503,6 @@ TEST_F(PanelTest, StoresFromAnotherThreadShowAtTheNextIdle) {
     EXPECT_EQ(e.outputSliderControl()->getValue(), parameter(9));
     EXPECT_EQ(e.invertButton()->getValue(), parameter(12));
     EXPECT_EQ(e.waveButton(16, litWaveButton(parameter(16)))->getValue(), 1.0f);
-    EXPECT_GT(passes, 0);
 }
 
 }  // namespace
