@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "desktop_portal.h"
+
 extern char** environ;
 
 namespace orbitone::platform::detail {
@@ -21,7 +23,6 @@ namespace {
 
 constexpr int kChosen = 0;
 constexpr int kCancelled = 1;
-constexpr int kPaintWait = 50;  // milliseconds between paints while a chooser runs
 
 // The program's full path on PATH, or nullopt.
 std::optional<std::string> onPath(const std::string& name) {
@@ -39,21 +40,6 @@ std::optional<std::string> onPath(const std::string& name) {
         if (stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(full.c_str(), X_OK) == 0) return full;
     }
     return std::nullopt;
-}
-
-// A pattern of the type list as the choosers take it: "*.*" (any type) matches every
-// file, and letters match either case, as they do where the types come from.
-std::string caseless(const std::string& pattern) {
-    if (pattern == "*.*") return "*";
-    std::string out;
-    for (const char c : pattern) {
-        if (std::isalpha(static_cast<unsigned char>(c)))
-            out += std::string("[") + char(std::tolower(static_cast<unsigned char>(c))) +
-                   char(std::toupper(static_cast<unsigned char>(c))) + "]";
-        else
-            out.push_back(c);
-    }
-    return out;
 }
 
 std::string startFolder(const FileDialogRequest& request) {
@@ -88,7 +74,7 @@ Run runProgram(const std::string& program, const std::vector<std::string>& argum
     }
     for (;;) {
         pollfd p{out[0], POLLIN, 0};
-        const int ready = poll(&p, 1, kPaintWait);
+        const int ready = poll(&p, 1, kChooserPaintWait);
         if (ready > 0) {
             char chunk[4096];
             const ssize_t n = read(out[0], chunk, sizeof chunk);
@@ -100,8 +86,7 @@ Run runProgram(const std::string& program, const std::vector<std::string>& argum
             break;  // the end of its output
         }
         if (ready < 0 && errno != EINTR) break;
-        MessageRecord paint;
-        while (peekMessage(paint, nullptr, MessageRange::only(Message::Paint), PeekMode::Remove)) dispatchMessage(paint);
+        paintWaitingWindows();
     }
     close(out[0]);
     int status = 0;
@@ -128,7 +113,21 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     return parts;
 }
 
-// Saving: a name without an extension gets the default one.
+}  // namespace
+
+std::string caseless(const std::string& pattern) {
+    if (pattern == "*.*") return "*";
+    std::string out;
+    for (const char c : pattern) {
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            out += std::string("[") + char(std::tolower(static_cast<unsigned char>(c))) +
+                   char(std::toupper(static_cast<unsigned char>(c))) + "]";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
 void addDefaultExtension(const FileDialogRequest& request, std::vector<std::string>& paths) {
     if (request.kind != FileDialogKind::Save || request.defaultExtension.empty()) return;
     for (std::string& path : paths) {
@@ -138,7 +137,10 @@ void addDefaultExtension(const FileDialogRequest& request, std::vector<std::stri
     }
 }
 
-}  // namespace
+void paintWaitingWindows() {
+    MessageRecord paint;
+    while (peekMessage(paint, nullptr, MessageRange::only(Message::Paint), PeekMode::Remove)) dispatchMessage(paint);
+}
 
 std::vector<std::string> zenityArguments(const FileDialogRequest& request, unsigned long ownerId) {
     std::vector<std::string> a{"--file-selection"};
@@ -202,6 +204,8 @@ FileDialogResult runDesktopChooser(const FileDialogRequest& request, std::vector
         std::vector<std::string> (*arguments)(const FileDialogRequest&, unsigned long);
         const char* separator;  // between several paths
     };
+    if (const FileDialogResult portal = runPortalChooser(request, paths, ownerId); portal != FileDialogResult::Unavailable)
+        return portal;
     const Chooser choosers[] = {{"zenity", &zenityArguments, kZenitySeparator},
                                 {"kdialog", &kdialogArguments, "\n"}};
     for (const Chooser& chooser : choosers) {

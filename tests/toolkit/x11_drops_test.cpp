@@ -63,12 +63,20 @@ protected:
         host.reset();
         fs::remove_all(dir);
     }
-    // Starts the host with PATH as given (empty: unchanged).
+    // Starts the host with PATH as given (empty: unchanged), on a session bus that is not
+    // there, so that a desktop portal of the machine's is never asked.
     void startHost(const std::string& path = "") {
         const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
         if (!path.empty()) setenv("PATH", path.c_str(), 1);
+        const bool hadBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+        const std::string bus = hadBus ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
         host = std::make_unique<HostProcess>(X11_DROP_HOST);
         setenv("PATH", saved.c_str(), 1);
+        if (hadBus)
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ASSERT_TRUE(host->running());
         const auto window = host->awaitLine("window ");
         ASSERT_TRUE(window);
