@@ -50,9 +50,12 @@ const KernelSet& portableKernels();
 #if ORBITONE_X86_KERNELS
 // 128-bit SSE2, the baseline of every x86-64 processor.
 const KernelSet& sse2Kernels();
-// The same loop with AVX2 encodings, blends and a fused multiply-add in the roll-off
-// filter (exact there, since both of its products are exact in double).
+// AVX2 encodings, blends and a fused multiply-add in the roll-off filter (exact there,
+// since both of its products are exact in double); where the buffers allow it, the work
+// between the recurrences runs for four frames at once in 256-bit registers.
 const KernelSet& avx2Kernels();
+// The AVX2 loop with AVX-512's mask registers and 32 vector registers, at the same width.
+const KernelSet& avx512Kernels();
 #endif
 
 // True when an output range overlaps an input range without being the very same buffer.
@@ -60,6 +63,12 @@ const KernelSet& avx2Kernels();
 // run frame after frame, to keep the plain order of reads and writes, and the input's
 // level is not known before the call.
 bool outputsOverlapInputs(const LoopIo& io);
+
+// True when the loop over groups of frames reads and writes as the plain loop does: no
+// output overlaps an input other than being the very same buffer (outputsOverlapInputs),
+// and the two outputs do not overlap at all (a group reads both of its outputs before it
+// writes either, and writes one channel's frames before the other's).
+bool groupsKeepFrameOrder(const LoopIo& io);
 
 // The sets this processor can run, fastest first; the first is the one processing uses.
 std::span<const KernelSet* const> availableKernelSets();

@@ -2,6 +2,8 @@
 // those instruction sets enabled, and it runs only where the processor reports them.
 #include "signal_kernel_loop.h"
 #include "x86_lanes.h"
+#include "x86_groups.h"
+#include "signal_kernel_groups.h"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
 #error "signal_kernel_avx2.cpp must be compiled with AVX2 and FMA enabled"
@@ -9,7 +11,7 @@
 
 namespace orbitone::kernel {
 namespace {
-constexpr KernelSet kAvx2 = makeKernelSet<X86Lanes>("avx2");
+constexpr KernelSet kAvx2 = makeGroupedKernelSet<X86Lanes, X86Groups>("avx2");
 }  // namespace
 
 const KernelSet& avx2Kernels() { return kAvx2; }

@@ -55,16 +55,29 @@ bool plainWrapSuffices(const EngineState& s, float antiDenormal, const LoopIo& i
                              availableKernelSets().front()->inputPeakBits(io));
 }
 
-bool outputsOverlapInputs(const LoopIo& io) {
-    // compared as addresses: the buffers are separate objects
+namespace {
+
+// Whether two ranges of the call's length overlap, compared as addresses (the buffers are
+// separate objects).
+bool rangesOverlap(const LoopIo& io, const float* a, const float* b) {
     const auto bytes = static_cast<std::uintptr_t>(io.frameCount) * sizeof(float);
-    auto partial = [bytes](const float* outBuffer, const float* inBuffer) {
-        const auto out = reinterpret_cast<std::uintptr_t>(outBuffer);
-        const auto in = reinterpret_cast<std::uintptr_t>(inBuffer);
-        return out != in && out < in + bytes && in < out + bytes;
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y + bytes && y < x + bytes;
+}
+
+}  // namespace
+
+bool outputsOverlapInputs(const LoopIo& io) {
+    auto partial = [&io](const float* out, const float* in) {
+        return out != in && rangesOverlap(io, out, in);
     };
     return partial(io.outLeft, io.inLeft) || partial(io.outLeft, io.inRight) ||
            partial(io.outRight, io.inLeft) || partial(io.outRight, io.inRight);
+}
+
+bool groupsKeepFrameOrder(const LoopIo& io) {
+    return !outputsOverlapInputs(io) && !rangesOverlap(io, io.outLeft, io.outRight);
 }
 
 bool plainWrapSuffices(const EngineState& s, float antiDenormal, const LoopIo& io,
@@ -119,13 +132,16 @@ bool plainWrapSuffices(const EngineState& s, float antiDenormal, const LoopIo& i
 std::span<const KernelSet* const> availableKernelSets() {
     static const auto sets = [] {
         struct List {
-            const KernelSet* sets[3];
+            const KernelSet* sets[4];
             std::size_t count = 0;
         } list{};
 #if ORBITONE_X86_KERNELS
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            list.sets[list.count++] = &avx2Kernels();
+        const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512dq"))
+            list.sets[list.count++] = &avx512Kernels();
+        if (avx2) list.sets[list.count++] = &avx2Kernels();
         list.sets[list.count++] = &sse2Kernels();
 #endif
         list.sets[list.count++] = &portableKernels();

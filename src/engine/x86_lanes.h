@@ -23,6 +23,7 @@ struct X86Lanes {
     };
     static void put(D2Store& at, D2 v) { _mm_store_pd(at.lanes, v); }
     static D2 get(const D2Store& at) { return _mm_load_pd(at.lanes); }
+    static D2 loadPair(const double* at) { return _mm_load_pd(at); }
 
     static D2 splat(double v) { return _mm_set1_pd(v); }
     static D2 pair(double left, double right) { return _mm_set_pd(right, left); }
@@ -86,11 +87,19 @@ struct X86Lanes {
     }
     // a > b ? ifGreater : otherwise, lane by lane (otherwise when unordered).
     static D2 selectGreater(D2 a, D2 b, D2 ifGreater, D2 otherwise) {
+#if defined(__AVX512VL__)
+        return _mm_mask_blend_pd(_mm_cmp_pd_mask(a, b, _CMP_GT_OQ), otherwise, ifGreater);
+#else
         return select(_mm_cmpgt_pd(a, b), ifGreater, otherwise);
+#endif
     }
     // Subtracts 1 from each lane that is at least 1.
     static D2 wrapOnce(D2 phase, D2 one) {
+#if defined(__AVX512VL__)
+        return _mm_mask_sub_pd(phase, _mm_cmp_pd_mask(phase, one, _CMP_GE_OQ), phase, one);
+#else
         return select(_mm_cmpge_pd(phase, one), _mm_sub_pd(phase, one), phase);
+#endif
     }
 
     // The table position of a scaled index: its integer part toward zero, which the
