@@ -310,6 +310,8 @@ public:
         portalOwner_ = ownerName;
         const std::string token = nextToken();
         requestPath_ = portalRequestPath(dbus_bus_get_unique_name(connection_), token);
+        // A bus whose names make no object path (a '-' in ours) cannot be asked this way.
+        if (!dbus_validate_path(requestPath_.c_str(), nullptr)) return FileDialogResult::Unavailable;
         // Listening before asking, so that an answer that comes at once is not missed.
         if (!addMatch("type='signal',sender='" + std::string(kBusName) + "',interface='" + kBusName +
                       "',member='NameOwnerChanged',arg0='" + kPortalBusName + "'") ||

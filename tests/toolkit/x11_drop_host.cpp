@@ -11,6 +11,7 @@
 //   in   "choose <command> <start>"  runs the file chooser on a record with the types Wave
 //                                    and Aiff and the title "Pick samples"; answers
 //                                    "chosen <n>" and "path <p>" for each result
+//   in   "title <text>"              the title of the choosers from then on
 //   in   "quit"
 #include <poll.h>
 #include <unistd.h>
@@ -82,6 +83,8 @@ private:
     bool takes;
 };
 
+std::string chooserTitle = "Pick samples";
+
 void choose(EffectBaseEx& effect, std::int32_t command, const std::string& start) {
     zyl::FileTypeRecord types[2]{};
     std::strcpy(types[0].typeName, "Wave");
@@ -93,7 +96,7 @@ void choose(EffectBaseEx& effect, std::int32_t command, const std::string& start
     record.command = command;
     record.fileTypes = types;
     record.fileTypeCount = 2;
-    std::strcpy(record.title, "Pick samples");
+    std::snprintf(record.title, sizeof record.title, "%s", chooserTitle.c_str());
     std::string folder = start;
     record.initialDirectory = folder.data();
     CFileChooser chooser(&effect);
@@ -109,6 +112,7 @@ void choose(EffectBaseEx& effect, std::int32_t command, const std::string& start
 bool handleCommand(EffectBaseEx& effect, const std::string& line) {
     if (line == "quit") return false;
     if (line == "ping") say("pong");
+    if (line.rfind("title ", 0) == 0) chooserTitle = line.substr(6);
     if (line.rfind("choose ", 0) == 0) {
         const std::size_t space = line.find(' ', 7);
         choose(effect, std::atoi(line.c_str() + 7), space == std::string::npos ? "" : line.substr(space + 1));

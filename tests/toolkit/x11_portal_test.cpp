@@ -92,6 +92,30 @@ private:
     std::string buffer_;
 };
 
+// A variable of the test's environment set (or, with nullopt, removed) for a while.
+class Environment {
+public:
+    Environment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    ~Environment() {
+        if (before_)
+            setenv(name_, before_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
 // What the fake portal noted of its last call.
 struct PortalCall {
     std::string method, sender, parent, title;
@@ -173,20 +197,25 @@ protected:
         return arguments;
     }
     void startPortal(const std::vector<std::string>& extra = {}) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
-        portal = std::make_unique<Helper>(portalArguments(extra));
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        {
+            const Environment address("DBUS_SESSION_BUS_ADDRESS", busAddress);
+            const Environment starter("DBUS_STARTER_ADDRESS", std::nullopt);
+            portal = std::make_unique<Helper>(portalArguments(extra));
+        }
         ASSERT_EQ(portal->nextLine(), "ready");
     }
     // The host with the test's bus (or `address`) and the fake zenity first on the PATH.
-    void startHost(const std::string& address = "") {
-        const std::string path = (dir / "bin").string() + ":" + std::getenv("PATH");
-        const std::string saved = std::getenv("PATH");
-        setenv("PATH", path.c_str(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", (address.empty() ? busAddress : address).c_str(), 1);
-        host = std::make_unique<HostProcess>(X11_DROP_HOST);
-        setenv("PATH", saved.c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // With `runtimeDir` the host has no bus address and only the user's bus socket in that
+    // folder to go by.
+    void startHost(const std::string& address = "", const std::optional<fs::path>& runtimeDir = std::nullopt) {
+        {
+            const Environment path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
+            const Environment bus("DBUS_SESSION_BUS_ADDRESS",
+                                  runtimeDir ? std::nullopt : std::optional(address.empty() ? busAddress : address));
+            const Environment runtime("XDG_RUNTIME_DIR",
+                                      runtimeDir ? std::optional(runtimeDir->string()) : std::nullopt);
+            host = std::make_unique<HostProcess>(X11_DROP_HOST);
+        }
         ASSERT_TRUE(host->running());
         const auto window = host->awaitLine("window ");
         ASSERT_TRUE(window);
@@ -244,7 +273,9 @@ protected:
             const std::string names = commandOutput("dbus-send --bus='" + busAddress +
                                                     "' --print-reply --dest=org.freedesktop.DBus "
                                                     "/org/freedesktop/DBus org.freedesktop.DBus.ListNames");
-            if (names.find("\"" + name + "\"") == std::string::npos) return false;
+            // A listing that lacks the portal is no listing.
+            const bool listed = names.find("\"org.freedesktop.portal.Desktop\"") != std::string::npos;
+            if (listed && names.find("\"" + name + "\"") == std::string::npos) return false;
             usleep(kWaitStep * 1000);
         }
         return true;
@@ -296,6 +327,26 @@ TEST_F(PortalChooser, ChosenFilesArriveAsPlainPathsAndTheOptionsFollowTheRecord)
     ASSERT_TRUE(second);
     EXPECT_NE(second->options["handle_token"], token);
     EXPECT_NE(second->sender, call->sender);
+}
+
+// The bus carries UTF-8 only: a title in the toolkit's Windows-1252 is converted, one
+// already in UTF-8 is left alone.
+TEST_F(PortalChooser, TitlesReachThePortalAsUtf8) {
+    startBus();
+    startPortal();
+    startHost();
+    const std::pair<std::string, std::string> titles[] = {
+        {"S\xE4mples \x80 \x9F", "S\xC3\xA4mples \xE2\x82\xAC \xC5\xB8"},
+        {"S\xC3\xA4mples", "S\xC3\xA4mples"},
+    };
+    for (const auto& [sent, shown] : titles) {
+        host->send("title " + sent);
+        script("chosen", {"file:///tmp/t.wav"});
+        EXPECT_EQ(choose(0, "/tmp"), std::vector<std::string>{"/tmp/t.wav"});
+        const auto call = readCall(dir / "call");
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->title, shown);
+    }
 }
 
 TEST_F(PortalChooser, EachCommandAsksWithItsOwnOptions) {
@@ -425,7 +476,7 @@ TEST_F(PortalChooser, WithoutAUsablePortalZenityIsAsked) {
         bool portalAsked;
     };
     const Case cases[] = {
-        {"no bus", false, {}, false, 0, false},
+        {"no bus at the address", false, {}, false, 0, false},
         {"no portal on the bus", true, {}, false, 0, false},
         {"a portal without a file chooser", true, {"--no-file-chooser"}, true, 0, false},
         {"a folder from a portal too old for folders", true, {"--version", "2"}, true, 3, false},
@@ -445,6 +496,21 @@ TEST_F(PortalChooser, WithoutAUsablePortalZenityIsAsked) {
         bus.reset();
         endHost();
     }
+}
+
+TEST_F(PortalChooser, WithoutAnAddressTheUsersBusSocketIsUsed) {
+    // No address and no socket: no bus, zenity.
+    fs::create_directories(dir / "empty-runtime");
+    startHost("", dir / "empty-runtime");
+    EXPECT_EQ(choose(0, "/tmp"), std::vector<std::string>{"/tmp/from zenity.wav"});
+    endHost();
+    // The test's bus listens where the user's bus socket is kept: <runtime dir>/bus.
+    startBus();
+    startPortal();
+    script("chosen", {"file:///tmp/by%20socket.wav"});
+    startHost("", dir);
+    EXPECT_EQ(choose(0, "/tmp"), std::vector<std::string>{"/tmp/by socket.wav"});
+    EXPECT_FALSE(zenityRan());
 }
 
 TEST_F(PortalChooser, APortalTheBusCanStartIsStartedForTheDialog) {
