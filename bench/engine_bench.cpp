@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coefficients.h"
@@ -119,9 +120,12 @@ std::string engineName(const char* program, const kernel::KernelSet* set) {
 }
 
 // Keeps every benchmark's ns/frame (the median where the runs are repeated) and prints the
-// ratios once all have run.
+// ratios once all have run, in the order the benchmarks were registered (they may run in
+// another, interleaved).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(std::vector<std::string> registered) : order(std::move(registered)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -130,9 +134,8 @@ public:
             const bool median =
                 run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const auto [at, added] = figures.try_emplace(run.run_name.str());
-            if (added) order.push_back(run.run_name.str());
-            if (median || !at->second.median) at->second = {it->second, median};
+            Figure& figure = figures[run.run_name.str()];
+            if (median || !figure.median) figure = {it->second, median};
         }
     }
 
@@ -140,7 +143,9 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%-34s %10s %8s %10s\n", "benchmark", "ns/frame", "x copy", "x Default");
         for (const std::string& name : order) {
-            const double ns = figures[name].ns;
+            const auto it = figures.find(name);
+            if (it == figures.end()) continue;  // filtered out
+            const double ns = it->second.ns;
             const std::size_t slash = name.rfind('/');
             const std::string size = name.substr(slash + 1);
             const std::string base = name.substr(0, slash);
@@ -176,23 +181,25 @@ private:
     std::vector<std::string> order;
 };
 
-void registerAll() {
-    for (const std::int64_t size : kBlockSizes)
-        benchmark::RegisterBenchmark(kCopyName, copyLoop)->Arg(size);
+// Registers every benchmark; answers their names ("<name>/<frames>") in that order.
+std::vector<std::string> registerAll() {
+    std::vector<std::string> names;
+    auto add = [&names](const std::string& name, std::int64_t frames, auto&&... function) {
+        benchmark::RegisterBenchmark(name.c_str(), function...)->Arg(frames);
+        names.push_back(name + "/" + std::to_string(frames));
+    };
+    for (const std::int64_t size : kBlockSizes) add(kCopyName, size, copyLoop);
     for (const FactoryProgram& p : kFactoryPrograms)
         for (const std::int64_t size : kBlockSizes)
-            benchmark::RegisterBenchmark(engineName(p.name, nullptr).c_str(), runEngine, nullptr,
-                                         &p)
-                ->Arg(size);
+            add(engineName(p.name, nullptr), size, runEngine, nullptr, &p);
     for (const FactoryProgram& p : kFactoryPrograms)
         if (std::string(p.name) == "L - R Move")
-            for (const std::int64_t size : kBlockSizes)
-                benchmark::RegisterBenchmark("bounds check", boundsCheck, &p)->Arg(size);
+            for (const std::int64_t size : kBlockSizes) add("bounds check", size, boundsCheck, &p);
     // each instruction-set variant of the loop at the middle block size, for comparison
     for (const kernel::KernelSet* set : kernel::availableKernelSets())
         for (const FactoryProgram& p : kFactoryPrograms)
-            benchmark::RegisterBenchmark(engineName(p.name, set).c_str(), runEngine, set, &p)
-                ->Arg(kVariantBlockSize);
+            add(engineName(p.name, set), kVariantBlockSize, runEngine, set, &p);
+    return names;
 }
 
 }  // namespace
@@ -200,8 +207,7 @@ void registerAll() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    registerAll();
-    RatioReporter reporter;
+    RatioReporter reporter(registerAll());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
