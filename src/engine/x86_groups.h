@@ -1,12 +1,12 @@
 // The group vocabulary of the signal loop on x86-64: four frames at a time, both channels
 // of each, as two 256-bit registers of doubles ([L0 R0 L1 R1], [L2 R2 L3 R3]) or two
-// 128-bit registers of floats in the same order; and the vocabulary of the envelope and
-// oscillator recurrences, whose lane pair is held twice in a 256-bit register. Compiled
-// with AVX2 and FMA, or with AVX-512 as well: then at the same 256-bit width, with mask
-// registers for the selections, so that every vector port stays available.
+// 128-bit registers of floats in the same order. Compiled with AVX2 and FMA, or with
+// AVX-512 as well: then at the same 256-bit width (so that every vector port stays
+// available), with mask registers for the selections and the envelope and oscillator
+// recurrences on a lane pair held twice in a 256-bit register.
 //
-// Include only from a kernel source, after signal_kernel_loop.h, whose constants it uses
-// (internal linkage, see there).
+// Include only from a kernel source, after signal_kernel_loop.h and x86_lanes.h, whose
+// constants and two-lane vocabulary it uses (internal linkage, see there).
 #pragma once
 
 #include <immintrin.h>
@@ -21,8 +21,8 @@ namespace orbitone::kernel {
 namespace {
 
 // A lane pair [left, right] held twice, [L R L R]: the two-lane vocabulary of the loop for
-// the envelope and oscillator recurrences. A frame's result then goes into a group with a
-// blend rather than a shuffle.
+// the envelope and oscillator recurrences where the processor has AVX-512. A frame's result
+// then goes into a group with a blend rather than a shuffle.
 struct X86TwinLanes {
     using D2 = __m256d;
 
@@ -43,28 +43,27 @@ struct X86TwinLanes {
     // operations gives the same result as rounding them one by one.
     static D2 mulAddExact(D2 a, D2 b, D2 c) { return _mm256_fmadd_pd(a, b, c); }
 
+#if defined(__AVX512VL__)
     // a > b ? ifGreater : otherwise, lane by lane (otherwise when unordered).
     static D2 selectGreater(D2 a, D2 b, D2 ifGreater, D2 otherwise) {
-#if defined(__AVX512VL__)
         return _mm256_mask_blend_pd(_mm256_cmp_pd_mask(a, b, _CMP_GT_OQ), otherwise, ifGreater);
-#else
-        return _mm256_blendv_pd(otherwise, ifGreater, _mm256_cmp_pd(a, b, _CMP_GT_OQ));
-#endif
     }
     // Subtracts 1 from each lane that is at least 1.
     static D2 wrapOnce(D2 phase, D2 one) {
-#if defined(__AVX512VL__)
         return _mm256_mask_sub_pd(phase, _mm256_cmp_pd_mask(phase, one, _CMP_GE_OQ), phase, one);
-#else
-        return _mm256_blendv_pd(phase, _mm256_sub_pd(phase, one),
-                                _mm256_cmp_pd(phase, one, _CMP_GE_OQ));
-#endif
     }
+#endif
 };
 
 struct X86Groups {
     static constexpr int kFrames = 4;
+    // With mask registers a selection costs the twin lanes nothing; without them the
+    // plain pair's blends and one shuffle per frame come out cheaper.
+#if defined(__AVX512VL__)
     using Pair = X86TwinLanes;
+#else
+    using Pair = X86Lanes;
+#endif
 
     struct WD {  // frames 0, 1 and frames 2, 3
         __m256d low, high;
