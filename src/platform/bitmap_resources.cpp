@@ -102,4 +102,15 @@ std::unique_ptr<Bitmap> loadBitmapResource(ModuleHandle module, std::int32_t id)
     return decodeBmp(bytes);
 }
 
+std::string bitmapResourceType(DeviceScale scale) {
+    if (scale.isOne()) return std::string(kResourceTypeBitmap);
+    return std::string(kResourceTypeBitmap) + "@" + deviceScaleName(scale) + "x";
+}
+
+std::unique_ptr<Bitmap> loadBitmapResource(ModuleHandle module, std::int32_t id, DeviceScale scale) {
+    const std::span<const std::uint8_t> bytes = findResource(module, bitmapResourceType(scale), id);
+    if (bytes.empty()) return nullptr;
+    return decodeBmp(bytes);
+}
+
 }  // namespace orbitone::platform

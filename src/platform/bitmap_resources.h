@@ -6,6 +6,9 @@
 #include <memory>
 #include <span>
 
+#include <string>
+
+#include "device_scale.h"
 #include "module.h"
 #include "raster.h"
 
@@ -22,5 +25,15 @@ namespace orbitone::platform {
 // The bitmap resource `id` of the module (resource type kResourceTypeBitmap), decoded;
 // null when the module has no such resource or it cannot be decoded.
 [[nodiscard]] std::unique_ptr<Bitmap> loadBitmapResource(ModuleHandle module, std::int32_t id);
+
+// The resource type of the bitmaps drawn for `scale`: kResourceTypeBitmap at 1x, and
+// "BITMAP@<scale>x" ("BITMAP@1.5x", "BITMAP@2x") for the others. A scaled set keeps the
+// ids of the 1x set: the same picture, drawn at that scale.
+std::string bitmapResourceType(DeviceScale scale);
+
+// The bitmap resource `id` drawn for `scale` (of bitmapResourceType(scale)), decoded;
+// null when the module has none for that scale or it cannot be decoded.
+[[nodiscard]] std::unique_ptr<Bitmap> loadBitmapResource(ModuleHandle module, std::int32_t id,
+                                                         DeviceScale scale);
 
 }  // namespace orbitone::platform

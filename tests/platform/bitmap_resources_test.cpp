@@ -141,3 +141,26 @@ TEST(BmpDecoding, AcceptsALastRowWithoutPaddingAndBlackForIndicesBeyondThePalett
 }
 
 }  // namespace
+
+namespace {
+
+// A scaled set is a resource type of its own beside the 1x one, with the same ids.
+TEST(BitmapResources, ScaledSetsAreTypesOfTheirOwnWithTheSameIds) {
+    EXPECT_EQ(bitmapResourceType({}), "BITMAP");
+    EXPECT_EQ(bitmapResourceType(DeviceScale::fromHalves(3)), "BITMAP@1.5x");
+    EXPECT_EQ(bitmapResourceType(DeviceScale::fromHalves(4)), "BITMAP@2x");
+    EXPECT_EQ(bitmapResourceType(DeviceScale::fromHalves(6)), "BITMAP@3x");
+
+    // The test module has id 100 at 2x only (a 7 x 4 picture), and nothing at 3x.
+    auto at2x = loadBitmapResource(moduleHandle(), kRgb24Id, DeviceScale::fromHalves(4));
+    ASSERT_NE(at2x, nullptr);
+    EXPECT_EQ(at2x->width(), 7);
+    EXPECT_EQ(at2x->height(), 4);
+    EXPECT_EQ(loadBitmapResource(moduleHandle(), kRgb24Id, DeviceScale::fromHalves(6)), nullptr);
+    EXPECT_EQ(loadBitmapResource(moduleHandle(), kRgb24TopDownId, DeviceScale::fromHalves(4)), nullptr);
+    auto at1x = loadBitmapResource(moduleHandle(), kRgb24Id, DeviceScale{});
+    ASSERT_NE(at1x, nullptr);
+    EXPECT_EQ(at1x->width(), 5);
+}
+
+}  // namespace
