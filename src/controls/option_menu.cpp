@@ -515,8 +515,16 @@ void COptionMenu::onFocusGained(CPaintContext* context) {
     buildNativeMenu(counter);
     bool chosen = false;
     if (menuHandle != nullptr && window != nullptr) {
-        const pf::PixelPoint at{origin.h + bounds.left,
-                                origin.v + ((displayStyle & stylePopupOverControl) ? bounds.top : bounds.bottom)};
+        const Point corner{origin.h + bounds.left,
+                           origin.v + ((displayStyle & stylePopupOverControl) ? bounds.top : bounds.bottom)};
+        // The corner in the screen's device pixels (itself at 1x).
+        pf::PixelPoint at{corner.h, corner.v};
+        if (context != nullptr) {
+            at = context->screenPointOf(corner);
+        } else if (pf::PixelRect place; !frame->frameDeviceScale().isOne() && pf::getWindowRect(window, place)) {
+            const pf::PixelRect inWindow = frame->toDeviceRect({corner.h - place.left, corner.v - place.top, 0, 0});
+            at = {place.left + inWindow.left, place.top + inWindow.top};
+        }
         tracking = true;
         chosen = pf::trackPopupMenu(menuHandle, at,
                                     (lastButtons & buttonRight) ? pf::MenuButton::Right : pf::MenuButton::Left, window);

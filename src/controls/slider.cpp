@@ -63,7 +63,7 @@ void CSlider::dropBackBuffer() {
 
 bool CSlider::onAddedTo(CView* parentView) {
     dropBackBuffer();
-    backBuffer = new CBackBuffer(owningFrame, controlWidth, controlHeight, colorBlack);
+    backBuffer = new CBackBuffer(owningFrame, controlWidth, controlHeight, colorBlack, framePosition());
     return CControl::onAddedTo(parentView);
 }
 

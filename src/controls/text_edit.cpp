@@ -128,8 +128,10 @@ Rect CTextEdit::rectInFrameWindow(CPaintContext* context) {
 void CTextEdit::onFocusGained(CPaintContext* context) {
     CFrame* frame = liveFrame();
     if (editWindow != nullptr || frame == nullptr || frame->getWindow() == nullptr) return;
-    // 1. Where the control is in the frame's window.
-    const Rect r = rectInFrameWindow(context);
+    // 1. Where the control is in the frame's window, in its device pixels.
+    const pf::PixelRect device = frame->toDeviceRect(rectInFrameWindow(context));
+    const Rect r{device.left, device.top, device.right, device.bottom};
+    const pf::DeviceScale scale = frame->frameDeviceScale();
     // 2. The edit window over it, with the text.
     pf::WindowStyle style = pf::kStyleChild | pf::kStyleVisible | pf::kStyleEditAutoHorizontalScroll;
     if (horizontalAlign == alignCenter) style |= pf::kStyleEditCenter;
@@ -144,7 +146,9 @@ void CTextEdit::onFocusGained(CPaintContext* context) {
     // 3. Its font: the display font's face and size (the control's height at most), plain.
     const FontTableEntry& entry = kFontTable[fontId >= 0 && fontId < kFontCount ? fontId : 0];
     pf::FontDesc font;
-    font.height = -std::max(std::min(entry.defaultSize, (r.bottom - r.top) - kFontHeightInset), 1);
+    font.height = -std::max(std::min(scale.toDevice32(entry.defaultSize),
+                                     (r.bottom - r.top) - scale.toDevice32(kFontHeightInset)),
+                            1);
     font.weight = pf::kWeightNormal;
     font.pitchAndFamily = pf::kPitchVariable | pf::kFamilySwiss;
     font.charSet = pf::CharSet::Ansi;

@@ -60,7 +60,7 @@ void CVuMeter::resetRects() {
 
 bool CVuMeter::onAddedTo(CView* parentView) {
     dropBackBuffer();
-    if (useBackBuffer) backBuffer = new CBackBuffer(owningFrame, bounds.getWidth(), bounds.getHeight(), colorBlack);
+    if (useBackBuffer) backBuffer = new CBackBuffer(owningFrame, bounds.getWidth(), bounds.getHeight(), colorBlack, framePosition());
     resetRects();
     return CControl::onAddedTo(parentView);
 }
@@ -93,7 +93,7 @@ void CVuMeter::paint(CPaintContext* context) {
     lastDrawnValue = std::isnan(value) && shown == minValue ? value : shown;
     // Into the buffer (made now if there is none), else straight into the context.
     if (useBackBuffer && backBuffer == nullptr) {
-        backBuffer = new CBackBuffer(owningFrame, bounds.getWidth(), bounds.getHeight(), colorBlack);
+        backBuffer = new CBackBuffer(owningFrame, bounds.getWidth(), bounds.getHeight(), colorBlack, framePosition());
         resetRects();
     }
     CPaintContext& target = backBuffer != nullptr ? *backBuffer : *context;

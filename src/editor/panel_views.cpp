@@ -40,7 +40,7 @@ bool CBufferedAnimKnob::onAddedTo(CView* parentView) {
     CAnimKnob::onAddedTo(parentView);
     deleteBuffer();
     offscreen = new CBackBuffer(getOwningFrame(), bounds.getWidth(), bounds.getHeight(),
-                                colorBlack);
+                                colorBlack, framePosition());
     return true;
 }
 

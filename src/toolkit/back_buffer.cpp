@@ -7,7 +7,7 @@
 namespace orbitone {
 
 CBackBuffer::CBackBuffer(FrameDrawingServices* frame, std::int32_t width, std::int32_t height,
-                         Color backgroundColor)
+                         Color backgroundColor, Point framePosition)
     // 1. No device context and no window yet: nothing saved, no defaults applied.
     : CPaintContext(frame, nullptr, nullptr), height(height), width(width),
       backgroundColor(backgroundColor) {
@@ -17,7 +17,12 @@ CBackBuffer::CBackBuffer(FrameDrawingServices* frame, std::int32_t width, std::i
     platform::Window* frameWindow = frame != nullptr ? frame->frameWindow() : nullptr;
     platform::DeviceContext* windowContext = platform::getWindowDC(frameWindow);
     memoryContext = platform::createMemoryDC(windowContext);
-    ownBitmap = platform::createCompatibleBitmap(windowContext, width, height);
+    if (scale.isOne()) {
+        ownBitmap = platform::createCompatibleBitmap(windowContext, width, height);
+    } else {
+        setGridOrigin(framePosition);
+        ownBitmap = platform::createCompatibleBitmap(windowContext, deviceH(width), deviceV(height));
+    }
     if (memoryContext && ownBitmap) savedBitmap = memoryContext->select(ownBitmap.get());
     platform::releaseWindowDC(frameWindow, windowContext);
     deviceContext = memoryContext.get();
@@ -31,6 +36,7 @@ CBackBuffer::CBackBuffer(FrameDrawingServices* frame, std::int32_t width, std::i
 CBackBuffer::CBackBuffer(CPaintContext* context, CImage* image, bool useImageDirectly)
     : CPaintContext(context != nullptr ? context->getFrame() : nullptr, nullptr, nullptr),
       sourceImage(image) {
+    if (context != nullptr) setDeviceScale(context->getDeviceScale());
     // 2. The image's size.
     if (image != nullptr) {
         width = image->getPixelWidth();
@@ -46,11 +52,11 @@ CBackBuffer::CBackBuffer(CPaintContext* context, CImage* image, bool useImageDir
     if (useImageDirectly && image != nullptr) {
         retainedImage = image;
         retainedImage->retain();
-        if (platform::Bitmap* pixels = image->getPlatformBitmap())
+        if (platform::Bitmap* pixels = image->bitmapForScale(scale))
             savedBitmap = memoryContext->select(pixels);
         return;
     }
-    ownBitmap = platform::createCompatibleBitmap(compatible, width, height);
+    ownBitmap = platform::createCompatibleBitmap(compatible, scale.toDevice32(width), scale.toDevice32(height));
     if (ownBitmap) savedBitmap = memoryContext->select(ownBitmap.get());
     if (image != nullptr) {
         image->drawImage(*this, {0, 0, width, height}, {0, 0});

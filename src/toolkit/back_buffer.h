@@ -18,11 +18,17 @@ public:
     // and its clip normalised (a width of -5 clips from -5 to 0). Until a view sets
     // them, the buffer's device context keeps the platform defaults for text colour
     // (black) and background mode (opaque), although getTextColor reads white.
+    //
+    // The size is logical; the bitmap has the frame's device scale. `framePosition` is
+    // where in the frame's window the buffer is shown (a view's toFramePoint of its
+    // top-left): at a scale such as 1.5x the buffer then covers exactly the device pixels
+    // the window has there, and what it draws lands where it would in the window.
     CBackBuffer(FrameDrawingServices* frame, std::int32_t width, std::int32_t height,
-                Color backgroundColor);
+                Color backgroundColor, Point framePosition = {});
     // A buffer over an image (20 x 20 without one) compatible with the context. With
     // useImageDirectly the buffer draws into the image's own bitmap (and keeps the image
     // alive while it does); otherwise it owns a copy of the image (black without one).
+    // It draws at the context's device scale, into the image's bitmap for that scale.
     CBackBuffer(CPaintContext* context, CImage* image, bool useImageDirectly);
     ~CBackBuffer() override;
 

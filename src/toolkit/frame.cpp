@@ -73,8 +73,9 @@ CFrame::CFrame(const Rect& size, const char* title, FrameEditor* frameEditor, st
     HostWindowDescriptor& d = *descriptor;
     if (title != nullptr)
         std::memcpy(&d[kDescriptorTitle], title, std::min(std::strlen(title), kDescriptorTitleSize - 1));
+    const pf::PixelSize windowSize = deviceSizeOf(bounds.getWidth(), bounds.getHeight());
     const std::int16_t place[] = {std::int16_t(bounds.left), std::int16_t(bounds.top),
-                                  std::int16_t(bounds.getWidth()), std::int16_t(bounds.getHeight())};
+                                  std::int16_t(windowSize.width), std::int16_t(windowSize.height)};
     std::memcpy(&d[kDescriptorX], place, sizeof place);
     std::memcpy(&d[kDescriptorStyle], &style, sizeof style);
 }
@@ -88,6 +89,7 @@ CFrame* CFrame::frameOfEditor(const FrameEditor* frameEditor) {
 
 void CFrame::initialise() {
     liveFrames().push_back(this);
+    if (editor != nullptr) deviceScale = editor->getFrameDeviceScale();
     // The frame is its own owning frame.
     owningFrame = this;
     // Keyed and blended drawing find their functions in the image library, if any.
@@ -137,7 +139,7 @@ bool CFrame::createFrameWindow(pf::Window* parent) {
         swapButtons = pf::getSystemMetric(pf::SystemMetric::SwapButtons) > 0;
     }
     window = pf::createWindow({className, kFrameWindowTitle, pf::kStyleChild | pf::kStyleVisible, {0, 0},
-                               {bounds.getWidth(), bounds.getHeight()}, parent});
+                               deviceSizeOf(bounds.getWidth(), bounds.getHeight()), parent});
     if (window == nullptr) {
         if (frameWindows == 0) pf::unregisterWindowClass(className);
         return false;
@@ -201,7 +203,7 @@ std::intptr_t CFrame::handlePaint() {
     {
         // The context lets go of the device context's objects before painting ends.
         CPaintContext context(this, record.dc, window);
-        paintRect(&context, toRect(record.paintRect));
+        paintRect(&context, toRect(deviceScale.toLogicalCovering(record.paintRect)));
     }
     pf::endPaint(window, record);
     return 0;
@@ -215,7 +217,7 @@ std::intptr_t CFrame::handleButtonDown(std::uintptr_t held, std::intptr_t positi
     // more. The held bits are the button-state bits.
     const auto buttons = static_cast<std::int32_t>(held & (pf::kHeldLeft | pf::kHeldMiddle | pf::kHeldRight |
                                                            pf::kHeldShift | pf::kHeldControl | pf::kHeldAlt));
-    onMouseDown(&context, {pf::lowWord(packed), pf::highWord(packed)}, buttons);
+    onMouseDown(&context, toLogicalPoint({pf::lowWord(packed), pf::highWord(packed)}), buttons);
     return 0;
 }
 
@@ -225,7 +227,7 @@ std::intptr_t CFrame::handleWheel(std::uintptr_t first, std::intptr_t second) {
     pf::PixelPoint where{pf::signedLowWord(packed), pf::signedHighWord(packed)};
     pf::mapWindowPoints(nullptr, window, {&where, 1});
     const float distance = float(pf::signedHighWord(first)) * kWheelDistancePerUnit;
-    onWheelTurn(&context, {where.x, where.y}, distance);
+    onWheelTurn(&context, toLogicalPoint(where), distance);
     return 0;
 }
 
@@ -489,14 +491,28 @@ void CFrame::notifyEditEnd(std::int32_t index) {
 }
 
 bool CFrame::getMouseInWindow(Point& point) {
-    const pf::PixelPoint cursor = pf::getCursorPosition();
-    point = {cursor.x, cursor.y};
+    pf::PixelPoint cursor = pf::getCursorPosition();
     pf::PixelRect place;
     if (window != nullptr && pf::getWindowRect(window, place)) {
-        point.h -= place.left;
-        point.v -= place.top;
+        cursor.x -= place.left;
+        cursor.y -= place.top;
     }
+    point = toLogicalPoint(cursor);
     return true;
+}
+
+pf::PixelRect CFrame::toDeviceRect(const Rect& r) const {
+    return deviceScale.toDevice(pf::PixelRect{r.left, r.top, r.right, r.bottom});
+}
+
+Point CFrame::toLogicalPoint(pf::PixelPoint p) const {
+    if (deviceScale.isOne()) return {p.x, p.y};
+    return {deviceScale.toLogical32(p.x), deviceScale.toLogical32(p.y)};
+}
+
+pf::PixelSize CFrame::deviceSizeOf(std::int32_t width, std::int32_t height) const {
+    if (deviceScale.isOne()) return {width, height};
+    return {deviceScale.toDevice32(width), deviceScale.toDevice32(height)};
 }
 
 void CFrame::setMouseCursor(std::int32_t type) {

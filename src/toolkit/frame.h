@@ -5,6 +5,11 @@
 // views when the editor idles, passes gesture notices and idle requests to its editor,
 // sets the mouse cursor, and places and resizes its window among the host's windows.
 //
+// The frame's bounds and everything in it are logical pixels; its window is as many
+// device pixels as the device scale its editor gives (getFrameDeviceScale) makes of them.
+// Paint rectangles and mouse positions of the window are mapped to logical pixels before
+// any view sees them.
+//
 // Mouse tracking is not message-driven: the window delivers only button presses, and the
 // view that gets one polls the mouse (getButtonState, getMousePosition) until the button
 // goes up, calling idleHost on each pass.
@@ -125,7 +130,7 @@ public:
     virtual CView* getExclusiveView();
     virtual void notifyEditBegin(std::int32_t index);
     virtual void notifyEditEnd(std::int32_t index);
-    // The cursor in the window's coordinates; true.
+    // The cursor in the window's coordinates (logical pixels); true.
     virtual bool getMouseInWindow(Point& point);
     // One of the kCursor values.
     virtual void setMouseCursor(std::int32_t type);
@@ -159,7 +164,14 @@ public:
     // FrameDrawingServices
     Rect frameBounds() const override { return bounds; }
     platform::Window* frameWindow() const override { return window; }
+    platform::DeviceScale frameDeviceScale() const override { return deviceScale; }
 
+    // The device pixels of a logical rectangle or point of the window, and the logical
+    // pixel holding a device point of the window.
+    platform::PixelRect toDeviceRect(const Rect& r) const;
+    Point toLogicalPoint(platform::PixelPoint p) const;
+    // The size of the window for a logical size.
+    platform::PixelSize deviceSizeOf(std::int32_t width, std::int32_t height) const;
     platform::Window* getWindow() const { return window; }
     platform::Window* getParentWindow() const { return parentWindow; }
     FrameEditor* getEditor() const { return editor; }
@@ -205,6 +217,7 @@ private:
     bool hostWindowMode = false;
     std::unique_ptr<HostWindowDescriptor> descriptor;
     std::optional<platform::Cursor> savedCursor;
+    platform::DeviceScale deviceScale;
 };
 
 // Process-wide state of the frames of this module.

@@ -6,6 +6,7 @@
 // comes from a CFrame. Until the frame exists, tests use a stand-in.
 #pragma once
 
+#include "device_scale.h"
 #include "geometry.h"
 #include "window.h"
 
@@ -19,6 +20,9 @@ public:
     // The frame's window, or null while it has none; back buffers are made compatible
     // with its device context. [ui thread]
     virtual platform::Window* frameWindow() const = 0;
+    // Device pixels per logical pixel of the frame's window: its contexts, back buffers
+    // and images draw at this scale. 1x unless the frame says otherwise. [ui thread]
+    virtual platform::DeviceScale frameDeviceScale() const { return {}; }
 
 protected:
     ~FrameDrawingServices() = default;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "device_scale.h"
+
 namespace orbitone {
 
 class EffectBaseEx;
@@ -19,6 +21,9 @@ public:
     // The effect the editor belongs to, through which the frame makes its requests of
     // the host (window size, host-opened windows); null when there is none.
     virtual EffectBaseEx* getFrameEffect() = 0;
+    // Device pixels per logical pixel for the editor's frame, read once when the frame is
+    // made: its window and everything drawn in it are this many times larger. [ui thread]
+    virtual platform::DeviceScale getFrameDeviceScale() const { return {}; }
 
 protected:
     ~FrameEditor() = default;

@@ -78,9 +78,10 @@ bool CFrame::resizeWindow(std::int32_t width, std::int32_t height) {
     if (!windowOpen || (width == bounds.getWidth() && height == bounds.getHeight())) return false;
     // 2. A host that sizes its window itself.
     EffectBaseEx* hostEffect = effect();
+    const pf::PixelSize device = deviceSizeOf(width, height);
     if (hostEffect != nullptr && hostEffect->askHostForCapability(kSizeWindowCapability) &&
-        hostEffect->askHostResizeWindow(width, height)) {
-        if (window != nullptr) pf::setWindowSize(window, {width, height});
+        hostEffect->askHostResizeWindow(device.width, device.height)) {
+        if (window != nullptr) pf::setWindowSize(window, device);
         CViewContainer::setBounds({bounds.left, bounds.top, bounds.left + width, bounds.top + height});
         return true;
     }
@@ -96,13 +97,14 @@ void CFrame::growWindowsByHand(std::int32_t width, std::int32_t height) {
     const std::int64_t limit = 2 * std::int64_t(pf::getSystemMetric(pf::SystemMetric::DialogFrameHeight));
     std::int64_t extraWidth = 0;
     std::int64_t extraHeight = 0;
+    const pf::PixelSize device = deviceSizeOf(width, height);
     pf::Window* w = window;
     while (limit != 0 && w != nullptr) {
         pf::Window* parent = pf::getParent(w);
         if (parent == nullptr || pf::getClassName(parent) == kMdiClientClass) break;
         pf::PixelRect own, around;
         if (!pf::getWindowRect(w, own) || !pf::getWindowRect(parent, around)) break;
-        pf::setWindowSize(w, sizeOf(width + extraWidth, height + extraHeight));
+        pf::setWindowSize(w, sizeOf(device.width + extraWidth, device.height + extraHeight));
         extraWidth += around.width() - own.width();
         extraHeight += around.height() - own.height();
         if (extraWidth > kLargestDecoration || extraHeight > kLargestDecoration) {
@@ -115,7 +117,7 @@ void CFrame::growWindowsByHand(std::int32_t width, std::int32_t height) {
         w = parent;
         if (extraWidth == limit) break;
     }
-    if (w != nullptr) pf::setWindowSize(w, sizeOf(width + extraWidth, height + extraHeight));
+    if (w != nullptr) pf::setWindowSize(w, sizeOf(device.width + extraWidth, device.height + extraHeight));
     CViewContainer::setBounds({0, 0, width, height});
 }
 

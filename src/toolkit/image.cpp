@@ -49,6 +49,14 @@ Placement placementOf(const CPaintContext& context, const Rect& destRect, Point 
     auto clamp32 = [](std::int64_t v) {
         return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
     };
+    const platform::DeviceScale scale = context.getDeviceScale();
+    if (!scale.isOne()) {
+        // The device rectangle of destRect; the source corner on the image's own grid.
+        const platform::PixelRect dest = context.deviceRectOf(destRect);
+        return {{dest.left, dest.top},
+                {clamp32(dest.width()), clamp32(dest.height())},
+                {scale.toDevice32(sourceOrigin.h), scale.toDevice32(sourceOrigin.v)}};
+    }
     return {{clamp32(std::int64_t(destRect.left) + context.offset.h),
              clamp32(std::int64_t(destRect.top) + context.offset.v)},
             {clamp32(std::int64_t(destRect.right) - destRect.left),
@@ -123,10 +131,46 @@ CImage::CImage(std::int32_t width, std::int32_t height) {
 
 CImage::~CImage() = default;
 
+platform::Bitmap* CImage::bitmapForScale(platform::DeviceScale scale) {
+    if (scale.isOne() || !bitmap) return bitmap.get();
+    for (const ScaledBitmap& entry : scaled)
+        if (entry.scale == scale) return entry.bitmap.get();
+    ScaledBitmap entry{scale, nullptr, false};
+    if (resourceId != 0) entry.bitmap = platform::loadBitmapResource(platform::moduleHandle(), resourceId, scale);
+    entry.fromResource = entry.bitmap != nullptr;
+    if (!entry.bitmap) {
+        // No picture drawn for the scale: each device pixel shows the logical pixel
+        // that holds it.
+        const platform::Surface& from = bitmap->surface();
+        entry.bitmap = platform::Bitmap::create(scale.toDevice32(width), scale.toDevice32(height),
+                                                platform::PixelFormat::Xrgb32);
+        if (!entry.bitmap) return nullptr;
+        const platform::Surface& to = entry.bitmap->surface();
+        for (std::int32_t y = 0; y < to.height; ++y) {
+            const std::int32_t sy = std::min(scale.toLogical32(y), height - 1);
+            for (std::int32_t x = 0; x < to.width; ++x)
+                to.row32(y)[x] = from.format == platform::PixelFormat::Xrgb32
+                                     ? from.row32(sy)[std::min(scale.toLogical32(x), width - 1)]
+                                     : 0;
+        }
+    }
+    scaled.push_back(std::move(entry));
+    return scaled.back().bitmap.get();
+}
+
+bool CImage::hasScaledResource(platform::DeviceScale scale) {
+    if (scale.isOne()) return bitmap != nullptr;
+    if (bitmapForScale(scale) == nullptr) return false;
+    for (const ScaledBitmap& entry : scaled)
+        if (entry.scale == scale) return entry.fromResource;
+    return false;
+}
+
 void CImage::drawImage(CPaintContext& context, const Rect& destRect, Point sourceOrigin) {
     DeviceContext* target = context.getPlatformDC();
-    if (!bitmap || target == nullptr) return;
-    BitmapContext image(target, bitmap.get());
+    platform::Bitmap* pixels = bitmapForScale(context.getDeviceScale());
+    if (pixels == nullptr || target == nullptr) return;
+    BitmapContext image(target, pixels);
     if (!image) return;
     const Placement p = placementOf(context, destRect, sourceOrigin);
     platform::blit(*target, p.dest, p.size, *image, p.source, BlitOp::Copy);
@@ -134,15 +178,16 @@ void CImage::drawImage(CPaintContext& context, const Rect& destRect, Point sourc
 
 void CImage::drawImageKeyed(CPaintContext& context, const Rect& destRect, Point sourceOrigin) {
     DeviceContext* target = context.getPlatformDC();
-    if (!bitmap || target == nullptr) return;
-    const Placement p = withinImage(placementOf(context, destRect, sourceOrigin), width, height);
+    platform::Bitmap* pixels = bitmapForScale(context.getDeviceScale());
+    if (pixels == nullptr || target == nullptr) return;
+    const Placement p = withinImage(placementOf(context, destRect, sourceOrigin), pixels->width(), pixels->height());
     if (p.isEmpty()) return;
-    BitmapContext image(target, bitmap.get());
+    BitmapContext image(target, pixels);
     if (!image) return;
     const PixelPoint origin{0, 0};
 
     // 1. With the key mask: compose in a work bitmap, write the context once.
-    if (mask) {
+    if (mask && maskScale == context.getDeviceScale()) {
         BitmapContext maskDc(target, mask.get());
         auto work = platform::createCompatibleBitmap(target, p.size.width, p.size.height);
         if (!maskDc || !work) return;
@@ -182,8 +227,9 @@ void CImage::drawImageBlended(CPaintContext& context, const Rect& destRect, Poin
                               std::uint8_t opacity) {
     DeviceContext* target = context.getPlatformDC();
     auto blendCopy = optionalBlendFunctions().blendCopy;
-    if (!bitmap || target == nullptr || blendCopy == nullptr) return;
-    BitmapContext image(target, bitmap.get());
+    platform::Bitmap* pixels = bitmapForScale(context.getDeviceScale());
+    if (pixels == nullptr || target == nullptr || blendCopy == nullptr) return;
+    BitmapContext image(target, pixels);
     if (!image) return;
     const Placement p = placementOf(context, destRect, sourceOrigin);
     blendCopy(*target, p.dest, p.size, *image, p.source, opacity);
@@ -193,17 +239,20 @@ void CImage::buildKeyMask(CPaintContext& context, Point origin) {
     mask.reset();
     DeviceContext* source = context.getPlatformDC();
     if (source == nullptr) return;
-    auto created = platform::Bitmap::create(width, height, platform::PixelFormat::Mono1);
+    const platform::DeviceScale scale = context.getDeviceScale();
+    const std::int32_t maskWidth = scale.toDevice32(width), maskHeight = scale.toDevice32(height);
+    auto created = platform::Bitmap::create(maskWidth, maskHeight, platform::PixelFormat::Mono1);
     if (!created) return;
     {
         BitmapContext maskDc(source, created.get());
         if (!maskDc) return;
         const platform::PlatformColor saved = source->setBackgroundColor(toPlatformColor(keyColor));
-        platform::blit(*maskDc, {0, 0}, {width, height}, *source, {origin.h, origin.v},
+        platform::blit(*maskDc, {0, 0}, {maskWidth, maskHeight}, *source, context.deviceOfUnshifted(origin),
                        BlitOp::Copy);
         source->setBackgroundColor(saved);
     }
     mask = std::move(created);
+    maskScale = scale;
 }
 
 }  // namespace orbitone

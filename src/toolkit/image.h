@@ -1,13 +1,22 @@
 // CImage: a bitmap of the plug-in's resources (or an empty one of a given size), drawn
 // opaque, keyed (one colour transparent) or blended with a constant opacity.
 //
+// An image has a logical size, its 1x bitmap's, and a bitmap for every device scale it is
+// drawn at: the resource drawn for that scale (bitmap_resources.h) when the module has
+// one, else the 1x bitmap enlarged pixel for pixel. Each is made the first time a context
+// of its scale draws the image. Positions and sizes given to the drawing operations are
+// logical: drawing a logical rectangle at 2x copies twice as many pixels each way.
+//
 // [ui thread] Images are shared by reference counting: views that show one retain it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
 #include "color.h"
+#include "device_scale.h"
 #include "geometry.h"
 #include "image_library.h"
 #include "library.h"
@@ -55,8 +64,14 @@ public:
     void setKeyColor(Color color) { keyColor = color; }
     Color getKeyColor() const { return keyColor; }
 
+    // The bitmap drawn at `scale` (the 1x one at 1x); null when the image has no pixels.
+    platform::Bitmap* bitmapForScale(platform::DeviceScale scale);
+    // Whether that bitmap is a resource drawn for the scale (not the 1x one enlarged).
+    bool hasScaledResource(platform::DeviceScale scale);
+
     // Each copies the size of destRect (in the context's coordinates) from sourceOrigin
-    // of the image to destRect's top-left. Nothing is scaled.
+    // of the image to destRect's top-left, at the context's device scale. Nothing is
+    // resampled.
     void drawImage(CPaintContext& context, const Rect& destRect, Point sourceOrigin);
     // Every pixel but those of the key colour (red, green and blue equal). Uses the key
     // mask when there is one, else the library's keyed copy, else monochrome masking
@@ -67,8 +82,9 @@ public:
     // without the library's blend or without pixels.
     void drawImageBlended(CPaintContext& context, const Rect& destRect, Point sourceOrigin,
                           std::uint8_t opacity);
-    // Makes the key mask from a context that shows this image at `origin` (device
-    // coordinates): white where the context has the key colour, black elsewhere.
+    // Makes the key mask from a context that shows this image at `origin` (unshifted
+    // coordinates): white where the context has the key colour, black elsewhere. It serves
+    // drawing at the context's scale.
     void buildKeyMask(CPaintContext& context, Point origin);
 
 private:
@@ -78,6 +94,13 @@ private:
     Color keyColor = colorTransparent;
     std::unique_ptr<platform::Bitmap> bitmap;
     std::unique_ptr<platform::Bitmap> mask;
+    platform::DeviceScale maskScale;
+    struct ScaledBitmap {
+        platform::DeviceScale scale;
+        std::unique_ptr<platform::Bitmap> bitmap;
+        bool fromResource = false;
+    };
+    std::vector<ScaledBitmap> scaled;
 };
 
 }  // namespace orbitone

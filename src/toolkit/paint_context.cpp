@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace orbitone {
 namespace {
@@ -93,7 +94,10 @@ CPaintContext::CPaintContext(FrameDrawingServices* frame, platform::DeviceContex
                              platform::Window* window)
     : deviceContext(deviceContext), window(window), frame(frame) {
     // 2. The first clip is only recorded; no clip is selected.
-    if (frame != nullptr) clipRect = frame->frameBounds();
+    if (frame != nullptr) {
+        clipRect = frame->frameBounds();
+        scale = frame->frameDeviceScale();
+    }
     // 4. A window without a device context: get its own.
     if (deviceContext == nullptr && window != nullptr) {
         this->deviceContext = platform::getWindowDC(window);
@@ -108,8 +112,8 @@ CPaintContext::CPaintContext(FrameDrawingServices* frame, platform::DeviceContex
     }
     // 6. Where the window is on the screen.
     if (window != nullptr) {
-        const PixelPoint origin = platform::windowScreenOrigin(window);
-        windowOrigin = {origin.x, origin.y};
+        screenOrigin = platform::windowScreenOrigin(window);
+        windowOrigin = {screenOrigin.x, screenOrigin.y};
     }
     // 7. The defaults reach the device context; the font stays the device's own.
     if (this->deviceContext != nullptr) {
@@ -129,11 +133,39 @@ CPaintContext::~CPaintContext() {
     brush.reset();
     pen.reset();
     font.reset();
+    strokeBrush.reset();
     if (acquiredDeviceContext != nullptr) platform::releaseWindowDC(window, acquiredDeviceContext);
 }
 
 PixelPoint CPaintContext::device(Point p) const {
+    if (scale.isOne())
+        return {saturate(std::int64_t(p.h) + offset.h), saturate(std::int64_t(p.v) + offset.v)};
+    return {deviceH(std::int64_t(p.h) + offset.h), deviceV(std::int64_t(p.v) + offset.v)};
+}
+
+Point CPaintContext::unshifted(Point p) const {
     return {saturate(std::int64_t(p.h) + offset.h), saturate(std::int64_t(p.v) + offset.v)};
+}
+
+// Each coordinate is mapped as an edge of the window's grid: a back buffer's device
+// (0, 0) shows the window's logical gridOrigin.
+std::int32_t CPaintContext::deviceH(std::int64_t h) const {
+    return saturate(scale.toDevice(h + gridOrigin.h) - scale.toDevice(gridOrigin.h));
+}
+
+std::int32_t CPaintContext::deviceV(std::int64_t v) const {
+    return saturate(scale.toDevice(v + gridOrigin.v) - scale.toDevice(gridOrigin.v));
+}
+
+PixelPoint CPaintContext::deviceOfUnshifted(Point p) const {
+    if (scale.isOne()) return {p.h, p.v};
+    return {deviceH(p.h), deviceV(p.v)};
+}
+
+PixelPoint CPaintContext::screenPointOf(Point p) const {
+    if (scale.isOne()) return {p.h, p.v};
+    return {saturate(screenOrigin.x + scale.toDevice(std::int64_t(p.h) - screenOrigin.x)),
+            saturate(screenOrigin.y + scale.toDevice(std::int64_t(p.v) - screenOrigin.y))};
 }
 
 PixelRect CPaintContext::device(const Rect& r) const {
@@ -172,7 +204,9 @@ void CPaintContext::setStrokeColor(Color color) {
 // when the one it has already matches, it is only selected again.
 void CPaintContext::recreatePen() {
     if (deviceContext == nullptr) return;
-    const platform::PenDesc desc{platformPenStyle, penWidth, toPlatformColor(strokeColor)};
+    // At other scales a line is as wide as a logical pixel's device span.
+    const std::int32_t width = scale.isOne() ? penWidth : scale.toDevice32(std::max(penWidth, 1));
+    const platform::PenDesc desc{platformPenStyle, width, toPlatformColor(strokeColor)};
     if (pen && pen->desc() == desc) {
         deviceContext->select(pen.get());
         return;
@@ -212,7 +246,9 @@ void CPaintContext::selectFont(std::int32_t id, std::int32_t size, std::int32_t 
     fontSize = size;
     // 3. The description.
     platform::FontDesc desc;
-    desc.height = -size;
+    // Drawn at the scaled size, so text stays sharp.
+    desc.height = scale.isOne() ? -size
+                                : -(size >= 0 ? scale.toDevice32(size) : -scale.toDevice32(-std::int64_t(size)));
     desc.weight = (style & styleBold) ? platform::kWeightBold : platform::kWeightNormal;
     desc.italic = (style & styleItalic) != 0;
     desc.underline = (style & styleUnderline) != 0;
@@ -236,21 +272,93 @@ void CPaintContext::selectFont(std::int32_t id, std::int32_t size, std::int32_t 
 // Drawing
 
 void CPaintContext::movePenTo(Point p) {
+    if (!scale.isOne()) penPosition = unshifted(p);
     if (deviceContext != nullptr) deviceContext->moveTo(device(p));
 }
 
 void CPaintContext::drawLineTo(Point p) {
-    if (deviceContext != nullptr) deviceContext->lineTo(device(p));
+    if (deviceContext == nullptr) return;
+    if (scale.isOne()) {
+        deviceContext->lineTo(device(p));
+        return;
+    }
+    const Point to = unshifted(p);
+    drawScaledLine(penPosition, to);
+    penPosition = to;
+    deviceContext->moveTo(device(p));
+}
+
+// A line of a one-pixel pen along a row or column covers the device pixels of the
+// logical pixels it passes, end pixel left out as at 1x (dotted: every other one, from
+// the first); any other line is drawn between the device centres of its end pixels with
+// the pen, which is as wide as a scaled logical pixel.
+void CPaintContext::drawScaledLine(Point from, Point to) {
+    if (from == to) return;
+    if (penWidth <= 1 && (from.h == to.h || from.v == to.v)) {
+        const bool horizontal = from.v == to.v;
+        const std::int64_t a = horizontal ? from.h : from.v, b = horizontal ? to.h : to.v;
+        const std::int64_t step = b > a ? 1 : -1;
+        const std::int64_t across = horizontal ? from.v : from.h;
+        auto blockOf = [&](std::int64_t lo, std::int64_t hi) {  // logical pixels lo .. hi - 1
+            return horizontal ? PixelRect{deviceH(lo), deviceV(across), deviceH(hi), deviceV(across + 1)}
+                              : PixelRect{deviceH(across), deviceV(lo), deviceH(across + 1), deviceV(hi)};
+        };
+        if (linePattern != kLinePatternDotted) {
+            fillDeviceBlock(step > 0 ? blockOf(a, b) : blockOf(b + 1, a + 1));
+            return;
+        }
+        for (std::int64_t i = a; step > 0 ? i < b : i > b; i += 2 * step) fillDeviceBlock(blockOf(i, i + 1));
+        return;
+    }
+    auto centre = [&](Point p) {
+        return PixelPoint{saturate((std::int64_t(deviceH(p.h)) + deviceH(std::int64_t(p.h) + 1) - 1) / 2),
+                          saturate((std::int64_t(deviceV(p.v)) + deviceV(std::int64_t(p.v) + 1) - 1) / 2)};
+    };
+    deviceContext->moveTo(centre(from));
+    deviceContext->lineTo(centre(to));
+}
+
+// The device rectangle in the stroke colour, through the pen mode.
+void CPaintContext::fillDeviceBlock(const PixelRect& block) {
+    if (block.isEmpty()) return;
+    const platform::BrushDesc desc{platform::BrushStyle::Solid, toPlatformColor(strokeColor)};
+    if (!strokeBrush || strokeBrush->desc() != desc) {
+        strokeBrush = platform::Brush::create(desc);
+        if (!strokeBrush) return;
+    }
+    NullPenScope noPen(*deviceContext);
+    platform::Brush* previous = deviceContext->select(strokeBrush.get());
+    const PixelPoint corners[] = {{block.left, block.top},
+                                  {block.right, block.top},
+                                  {block.right, block.bottom},
+                                  {block.left, block.bottom}};
+    deviceContext->polygon(corners);
+    deviceContext->select(previous);
 }
 
 void CPaintContext::strokePolyline(const Point* points, std::int32_t count) {
     if (deviceContext == nullptr) return;
+    if (!scale.isOne()) {
+        if (points == nullptr) return;
+        for (std::int32_t i = 1; i < count; ++i) drawScaledLine(unshifted(points[i - 1]), unshifted(points[i]));
+        return;
+    }
     const DevicePoints translated(points, count, offset);
     if (!translated.span().empty()) deviceContext->polyline(translated.span());
 }
 
 void CPaintContext::fillPolygonInterior(const Point* points, std::int32_t count) {
     if (deviceContext == nullptr) return;
+    if (!scale.isOne()) {
+        // The corners mapped as edges.
+        if (points == nullptr || count <= 0) return;
+        std::vector<PixelPoint> mapped;
+        mapped.reserve(std::size_t(count));
+        for (std::int32_t i = 0; i < count; ++i) mapped.push_back(device(points[i]));
+        NullPenScope noPen(*deviceContext);
+        deviceContext->polygon(mapped);
+        return;
+    }
     const DevicePoints translated(points, count, offset);
     if (translated.span().empty()) return;
     NullPenScope noPen(*deviceContext);
@@ -309,7 +417,16 @@ void CPaintContext::fillPie(const Rect& r, Point from, Point to) {
 }
 
 void CPaintContext::setPixelAt(Point p, Color color) {
-    if (deviceContext != nullptr) deviceContext->setPixel(device(p), toPlatformColor(color));
+    if (deviceContext == nullptr) return;
+    if (scale.isOne()) {
+        deviceContext->setPixel(device(p), toPlatformColor(color));
+        return;
+    }
+    // Every device pixel of the logical one.
+    const Point at = unshifted(p);
+    for (std::int32_t y = deviceV(at.v); y < deviceV(std::int64_t(at.v) + 1); ++y)
+        for (std::int32_t x = deviceH(at.h); x < deviceH(std::int64_t(at.h) + 1); ++x)
+            deviceContext->setPixel({x, y}, toPlatformColor(color));
 }
 
 Color CPaintContext::getPixelAt(Point p) const {
@@ -328,7 +445,8 @@ void CPaintContext::floodFillAt(Point p) {
 
 std::int32_t CPaintContext::measureText(const char* text) const {
     if (deviceContext == nullptr || text == nullptr) return 0;
-    return deviceContext->textExtent(text).width;
+    const std::int32_t width = deviceContext->textExtent(text).width;
+    return scale.isOne() ? width : saturate(scale.toLogicalCovering(width));
 }
 
 void CPaintContext::drawText(const char* text, const Rect& r, bool opaque, std::int32_t alignment) {
@@ -341,8 +459,10 @@ void CPaintContext::drawText(const char* text, const Rect& r, bool opaque, std::
         align = platform::TextAlign::Center;
     } else if (alignment == alignRight) {
         align = platform::TextAlign::Right;
-    } else {
+    } else if (scale.isOne()) {
         target.left = saturate(std::int64_t(target.left) + 1);
+    } else {
+        target.left = deviceH(std::int64_t(unshifted({r.left, r.top}).h) + 1);
     }
     // 3. - 5. On the brush colour when opaque; transparent again afterwards.
     deviceContext->setBackgroundMode(opaque ? platform::BackgroundMode::Opaque
@@ -355,11 +475,12 @@ void CPaintContext::drawText(const char* text, const Rect& r, bool opaque, std::
 // Clip and copies
 
 void CPaintContext::setClip(const Rect& r) {
-    const PixelRect d = device(r);
-    const Rect deviceRect{d.left, d.top, d.right, d.bottom};
-    if (deviceRect == clipRect) return;
-    clipRect = deviceRect;
-    if (deviceContext != nullptr) deviceContext->selectClipRect(d);
+    const Point topLeft = unshifted({r.left, r.top});
+    const Point bottomRight = unshifted({r.right, r.bottom});
+    const Rect rect{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
+    if (rect == clipRect) return;
+    clipRect = rect;
+    if (deviceContext != nullptr) deviceContext->selectClipRect(device(r));
 }
 
 Rect& CPaintContext::getClip(Rect& rect) const {
@@ -375,15 +496,20 @@ void CPaintContext::resetClip() {
 void CPaintContext::copyRectFrom(CPaintContext& source, const Rect& sourceRect, std::int32_t destX,
                                  std::int32_t destY) {
     if (deviceContext == nullptr || source.deviceContext == nullptr) return;
-    platform::blit(*deviceContext, {destX, destY}, sizeOf(sourceRect), *source.deviceContext,
-                   source.device(Point{sourceRect.left, sourceRect.top}), platform::BlitOp::Copy);
+    const PixelRect from = source.device(sourceRect);
+    const platform::PixelSize size =
+        scale.isOne() ? sizeOf(sourceRect) : platform::PixelSize{saturate(from.width()), saturate(from.height())};
+    platform::blit(*deviceContext, deviceOfUnshifted({destX, destY}), size, *source.deviceContext,
+                   {from.left, from.top}, platform::BlitOp::Copy);
 }
 
 void CPaintContext::copyRectTo(CPaintContext& dest, const Rect& destRect, Point sourceOrigin) {
     if (deviceContext == nullptr || dest.deviceContext == nullptr) return;
-    platform::blit(*dest.deviceContext, dest.device(Point{destRect.left, destRect.top}),
-                   sizeOf(destRect), *deviceContext, {sourceOrigin.h, sourceOrigin.v},
-                   platform::BlitOp::Copy);
+    const PixelRect to = dest.device(destRect);
+    const platform::PixelSize size =
+        scale.isOne() ? sizeOf(destRect) : platform::PixelSize{saturate(to.width()), saturate(to.height())};
+    platform::blit(*dest.deviceContext, {to.left, to.top}, size, *deviceContext,
+                   deviceOfUnshifted(sourceOrigin), platform::BlitOp::Copy);
 }
 
 // ---------------------------------------------------------------------------------
@@ -419,7 +545,15 @@ std::int32_t CPaintContext::getButtonState() const {
 
 void CPaintContext::getMouseInContext(Point& point) const {
     const PixelPoint cursor = platform::getCursorPosition();
-    point = {cursor.x - windowOrigin.h, cursor.y - windowOrigin.v};
+    if (scale.isOne()) {
+        point = {cursor.x - windowOrigin.h, cursor.y - windowOrigin.v};
+        return;
+    }
+    // The logical pixel under the cursor in the window, less what containers shifted.
+    point = {saturate(scale.toLogical(std::int64_t(cursor.x) - screenOrigin.x) -
+                      (std::int64_t(windowOrigin.h) - screenOrigin.x)),
+             saturate(scale.toLogical(std::int64_t(cursor.y) - screenOrigin.y) -
+                      (std::int64_t(windowOrigin.v) - screenOrigin.y))};
 }
 
 bool CPaintContext::awaitSecondClick() const {

@@ -2,8 +2,15 @@
 // toolkit's drawing vocabulary.
 //
 // Every coordinate handed to a drawing operation is shifted by `offset` first, except
-// where an operation says it takes device coordinates. Containers move `offset` (and
+// where an operation says it takes unshifted coordinates. Containers move `offset` (and
 // `windowOrigin`) while they draw or route events to their children.
+//
+// Coordinates are logical pixels. On a frame with a device scale other than 1x the
+// context maps them to the device pixels of its device context, each edge on its own
+// (see device_scale.h): fills, images and text land on the device rectangle of their
+// logical one, a one-pixel line covers the device pixels of the logical pixels it
+// passes (2 device pixels wide at 2x), fonts are made at the scaled size, and the mouse
+// is answered in logical pixels. At 1x logical and device pixels are the same.
 //
 // A context creates one pen, one brush and one font of its own at most, each only when
 // its attribute changes, and deletes them when it is destroyed; it never deletes a
@@ -15,6 +22,7 @@
 #include <memory>
 
 #include "color.h"
+#include "device_scale.h"
 #include "font_table.h"
 #include "frame_drawing_services.h"
 #include "geometry.h"
@@ -106,7 +114,8 @@ public:
     // Fills the connected area of the colour found at p with the brush.
     void floodFillAt(Point p);
 
-    // The width of the text in the current font; 0 for null text.
+    // The width of the text in the current font (in logical pixels, rounded up at other
+    // scales); 0 for null text.
     std::int32_t measureText(const char* text) const;
     // One line, vertically centred in r; left alignment starts one pixel in from r's
     // left edge. Opaque text is drawn on the brush colour. Afterwards the background
@@ -119,23 +128,34 @@ public:
     void setClip(const Rect& r);
     // The current clip in the caller's coordinates (clipRect minus offset).
     Rect& getClip(Rect& rect) const;
-    // The clip in device coordinates.
+    // The clip in unshifted coordinates (offset not subtracted).
     const Rect& getClipRect() const { return clipRect; }
     // Back to the frame's bounds, or kDefaultClipRect without a frame.
     void resetClip();
 
     // Copies sourceRect of `source` (in the source's coordinates) to (destX, destY) of
-    // this context, in device coordinates (this context's offset is not added).
+    // this context, in unshifted coordinates (this context's offset is not added).
     void copyRectFrom(CPaintContext& source, const Rect& sourceRect, std::int32_t destX,
                       std::int32_t destY);
-    // Copies the size of destRect from sourceOrigin of this context (device
+    // Copies the size of destRect from sourceOrigin of this context (unshifted
     // coordinates) to destRect of `dest` (in dest's coordinates).
     void copyRectTo(CPaintContext& dest, const Rect& destRect, Point sourceOrigin);
+
+    // The device scale: the frame's, else 1x.
+    platform::DeviceScale getDeviceScale() const { return scale; }
+    // Where a rectangle or point in this context's coordinates lands in device pixels.
+    platform::PixelRect deviceRectOf(const Rect& r) const { return device(r); }
+    platform::PixelPoint devicePointOf(Point p) const { return device(p); }
+    // The device pixel of a point in unshifted coordinates.
+    platform::PixelPoint deviceOfUnshifted(Point p) const;
+    // The screen position of a point given as windowOrigin gives positions (the window's
+    // top-left is windowOrigin): itself at 1x.
+    platform::PixelPoint screenPointOf(Point p) const;
 
     // The mouse, polled now. The buttons and modifiers held (button-state bits; the
     // user's primary button is buttonLeft whichever physical button it is).
     std::int32_t getButtonState() const;
-    // The cursor relative to windowOrigin.
+    // The cursor relative to windowOrigin, in logical pixels.
     void getMouseInContext(Point& point) const;
     // After a button-down: whether a second press of the primary button follows within
     // the double-click time of that button-down, before the cursor moves 2 pixels away.
@@ -144,8 +164,8 @@ public:
     // button goes up. The frame's idleHost runs while it waits. False without a frame.
     bool awaitDragStart() const;
 
-    // Screen position of the window's top-left corner; (0, 0) without a window.
-    // Containers shift it while they route mouse events.
+    // Screen position of the window's top-left corner (device pixels); (0, 0) without a
+    // window. Containers shift it (by logical pixels) while they route mouse events.
     Point windowOrigin;
     // Added to every coordinate before it reaches the device context.
     Point offset;
@@ -153,7 +173,17 @@ public:
 protected:
     platform::PixelPoint device(Point p) const;
     platform::PixelRect device(const Rect& r) const;
+    Point unshifted(Point p) const;
+    std::int32_t deviceH(std::int64_t unshiftedH) const;
+    std::int32_t deviceV(std::int64_t unshiftedV) const;
     void recreatePen();
+    // Lines at scales other than 1x, between unshifted points.
+    void drawScaledLine(Point from, Point to);
+    void fillDeviceBlock(const platform::PixelRect& block);
+    // Back buffers: the scale, and the logical point of the frame's window shown at the
+    // buffer's device (0, 0), which keeps what a buffer draws on the window's grid.
+    void setDeviceScale(platform::DeviceScale deviceScale) { scale = deviceScale; }
+    void setGridOrigin(Point origin) { gridOrigin = origin; }
 
     platform::DeviceContext* deviceContext = nullptr;
     platform::Window* window = nullptr;
@@ -175,6 +205,11 @@ protected:
     platform::Font* savedFont = nullptr;
     platform::PenStyle platformPenStyle = platform::PenStyle::Solid;
     platform::DeviceContext* acquiredDeviceContext = nullptr;
+    platform::DeviceScale scale;
+    Point gridOrigin;
+    platform::PixelPoint screenOrigin;  // the window's, when the context has one
+    Point penPosition;                  // unshifted; kept at scales other than 1x
+    std::unique_ptr<platform::Brush> strokeBrush;  // blocks of lines at other scales
 };
 
 }  // namespace orbitone

@@ -117,8 +117,13 @@ void CView::getMousePosition(CPaintContext* context, Point& point) {
         context->offset = savedOffset;
         return;
     }
-    const platform::PixelPoint cursor = platform::getCursorPosition();
-    point = {cursor.x - context->windowOrigin.h, cursor.y - context->windowOrigin.v};
+    context->getMouseInContext(point);
+}
+
+Point CView::framePosition() {
+    Point p;
+    toFramePoint(p);
+    return p;
 }
 
 void CView::toFramePoint(Point& point) {

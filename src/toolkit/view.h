@@ -95,6 +95,8 @@ public:
     // ---------------------------------------------------------------------------------
 
     CFrame* getOwningFrame() const { return owningFrame; }
+    // The view's top-left in the frame window's coordinates (toFramePoint of (0, 0)).
+    Point framePosition();
     CView* getParent() const { return parent; }
 
 protected:

@@ -140,7 +140,7 @@ void CViewContainer::setBackBuffered(bool buffered) {
 }
 
 void CViewContainer::makeBackBuffer() {
-    backBuffer = new CBackBuffer(owningFrame, bounds.getWidth(), bounds.getHeight(), colorBlack);
+    backBuffer = new CBackBuffer(owningFrame, bounds.getWidth(), bounds.getHeight(), colorBlack, framePosition());
 }
 
 void CViewContainer::dropBackBuffer() {
