@@ -41,12 +41,16 @@ double rowNoise(double t, std::int32_t row, std::uint32_t seed) {
 
 constexpr double kMetalLevel = 178.0;
 
-// Brightness of the metal at a pixel: every row its own long streaks, finer streaks
-// over them and a grain, as a brush leaves them.
-double metal(std::int32_t x, std::int32_t y) {
-    const double row = (unit(0, y, 1) - 0.5) * 3.0 + (unit(0, y / 3, 6) - 0.5) * 2.0;
-    const double streak = (rowNoise(x / 41.0 + unit(1, y, 2) * 97.0, y, 3) - 0.5) * 8.0;
-    const double fine = (rowNoise(x / 7.0 + unit(2, y, 4) * 31.0, y, 5) - 0.5) * 4.0;
+// Brightness of the metal at device pixel (x, y): every row its own long streaks, finer
+// streaks over them and a grain, as a brush leaves them. The streaks run along the
+// logical position, so they keep their length at every scale; rows and grain are the
+// device pixels' own, as fine as the screen shows them.
+double metal(std::int32_t x, std::int32_t y, DeviceScale scale) {
+    const double along = (x + 0.5) / scale.factor() - 0.5;  // x itself at 1x
+    const std::int32_t band = scale.toLogical32(y) / 3;
+    const double row = (unit(0, y, 1) - 0.5) * 3.0 + (unit(0, band, 6) - 0.5) * 2.0;
+    const double streak = (rowNoise(along / 41.0 + unit(1, y, 2) * 97.0, y, 3) - 0.5) * 8.0;
+    const double fine = (rowNoise(along / 7.0 + unit(2, y, 4) * 31.0, y, 5) - 0.5) * 4.0;
     const double grain = (unit(x, y, 7) - 0.5) * 3.0;
     return kMetalLevel + row + streak + fine + grain;
 }
@@ -56,20 +60,24 @@ Rgb metalColor(double level) { return {level - 4.0, level - 2.0, level + 2.0}; }
 // Where the knobs are, the panel under each of them is the panel under the first: one
 // film strip serves all knobs of its kind, and each of its frames carries the panel it
 // covers. Around each knob the metal blends from that copy back into its own over
-// kBlendMargin pixels, so no seam shows.
+// kBlendMargin pixels, so no seam shows. All of it in device pixels: the knobs' device
+// rectangles are of one size at every scale.
 constexpr std::int32_t kBlendMargin = 7;
 constexpr PixelRect kCanonicalKnob = kUnipolarKnobs[0];
 
-double knobAwareMetal(std::int32_t x, std::int32_t y) {
-    const double own = metal(x, y);
-    auto blendTowards = [&](const PixelRect& k) -> std::optional<double> {
+double knobAwareMetal(std::int32_t x, std::int32_t y, DeviceScale scale) {
+    const double own = metal(x, y, scale);
+    const PixelRect canonical = scale.toDevice(kCanonicalKnob);
+    const std::int32_t margin = scale.toDevice32(kBlendMargin);
+    auto blendTowards = [&](const PixelRect& logical) -> std::optional<double> {
+        const PixelRect k = scale.toDevice(logical);
         const std::int32_t dx = std::max({k.left - x, x - (k.right - 1), 0});
         const std::int32_t dy = std::max({k.top - y, y - (k.bottom - 1), 0});
         const std::int32_t d = std::max(dx, dy);
-        if (d >= kBlendMargin) return std::nullopt;
-        const double copy = metal(x - k.left + kCanonicalKnob.left, y - k.top + kCanonicalKnob.top);
+        if (d >= margin) return std::nullopt;
+        const double copy = metal(x - k.left + canonical.left, y - k.top + canonical.top, scale);
         if (d == 0) return copy;
-        const double w = 1.0 - double(d) / kBlendMargin;
+        const double w = 1.0 - double(d) / margin;
         return own * (1.0 - w) + copy * w;
     };
     for (const PixelRect& k : kUnipolarKnobs)
@@ -80,8 +88,9 @@ double knobAwareMetal(std::int32_t x, std::int32_t y) {
 }
 
 void drawMetal(Canvas& c) {
-    for (std::int32_t y = 0; y < c.height(); ++y)
-        for (std::int32_t x = 0; x < c.width(); ++x) c.at(x, y) = metalColor(knobAwareMetal(x, y));
+    for (std::int32_t y = 0; y < c.deviceHeight(); ++y)
+        for (std::int32_t x = 0; x < c.deviceWidth(); ++x)
+            c.at(x, y) = metalColor(knobAwareMetal(x, y, c.scale()));
 }
 
 // The plate's edge: a dark line outside, a light one inside, darker metal near the rim.
@@ -218,8 +227,7 @@ void drawValueWindow(Canvas& c, PixelRect box) {
         c.blend(r.left, y, kEngraveDark, 0.7);
         c.blend(r.right - 1, y, kEngraveLight, 0.7);
     }
-    for (std::int32_t y = box.top; y < box.bottom; ++y)
-        for (std::int32_t x = box.left; x < box.right; ++x) c.at(x, y) = kNavy;
+    c.fillPixels(box, kNavy);
 }
 
 // ---------------------------------------------------------------------------------
@@ -252,8 +260,8 @@ void drawTitle(Canvas& c) {
 
 }  // namespace
 
-RgbImage drawPanelBackground() {
-    Canvas c(kPanelWidth, kPanelHeight);
+RgbImage drawPanelBackground(DeviceScale scale) {
+    Canvas c(kPanelWidth, kPanelHeight, {}, scale);
     drawMetal(c);
     drawPlateEdge(c);
 

@@ -18,8 +18,8 @@ constexpr double kCornerRadius = 2.5;
 constexpr double kStroke = 1.6;
 
 // The button's face in one state.
-Canvas drawFace(std::int32_t width, bool lit) {
-    Canvas c(width, kButtonStateHeight, kSlot);
+Canvas drawFace(std::int32_t width, bool lit, DeviceScale scale) {
+    Canvas c(width, kButtonStateHeight, kSlot, scale);
     const double w = width, h = kButtonStateHeight;
     const RoundRect face{0.0, 0.0, w, h, kCornerRadius};
     paintShape(c, face, [&](double, double y) {
@@ -86,7 +86,7 @@ Polyline waveSymbol(std::int32_t id) {
 }
 
 RgbImage stack(const Canvas& off, const Canvas& on) {
-    Canvas c(off.width(), 2 * kButtonStateHeight);
+    Canvas c(off.width(), 2 * kButtonStateHeight, {}, off.scale());
     c.paste(off, {0, 0});
     c.paste(on, {0, kButtonStateHeight});
     return c.toImage();
@@ -94,16 +94,16 @@ RgbImage stack(const Canvas& off, const Canvas& on) {
 
 }  // namespace
 
-RgbImage drawWaveButton(std::int32_t id) {
-    Canvas off = drawFace(kWaveButtonWidth, false), on = drawFace(kWaveButtonWidth, true);
+RgbImage drawWaveButton(std::int32_t id, DeviceScale scale) {
+    Canvas off = drawFace(kWaveButtonWidth, false, scale), on = drawFace(kWaveButtonWidth, true, scale);
     const Polyline symbol = waveSymbol(id);
     fillShape(off, symbol, kButtonSymbol);
     fillShape(on, symbol, kLitSymbol);
     return stack(off, on);
 }
 
-RgbImage drawSwitchButton(const char* caption) {
-    Canvas off = drawFace(kSwitchButtonWidth, false), on = drawFace(kSwitchButtonWidth, true);
+RgbImage drawSwitchButton(const char* caption, DeviceScale scale) {
+    Canvas off = drawFace(kSwitchButtonWidth, false, scale), on = drawFace(kSwitchButtonWidth, true, scale);
     const PixelRect box{0, 0, kSwitchButtonWidth, kButtonStateHeight};
     off.drawText(caption, kButtonCaption, {0, 1, kSwitchButtonWidth, kButtonStateHeight + 1},
                  Align::Center, grey(20), 0.6);

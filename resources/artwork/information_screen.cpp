@@ -49,9 +49,9 @@ constexpr Rgb kOrbit{96, 140, 230};
 
 void drawSky(Canvas& c) {
     const double w = c.width(), h = c.height();
-    for (std::int32_t y = 0; y < c.height(); ++y)
-        for (std::int32_t x = 0; x < c.width(); ++x) {
-            const double cx = x + 0.5, cy = y + 0.5;
+    for (std::int32_t y = 0; y < c.deviceHeight(); ++y)
+        for (std::int32_t x = 0; x < c.deviceWidth(); ++x) {
+            const double cx = c.centreOf(x), cy = c.centreOf(y);
             const double dx = (cx - w / 2.0) / w, dy = (cy - 96.0) / h;
             const double glow = std::max(0.0, 1.0 - 4.0 * (dx * dx + dy * dy));
             c.at(x, y) = mix(mix(kSkyTop, kSkyBottom, cy / h), Rgb{36, 70, 150}, 0.45 * glow * glow);
@@ -108,8 +108,8 @@ void drawOrbits(Canvas& c, bool front) {
 
 }  // namespace
 
-RgbImage drawInformationScreen() {
-    Canvas c(kPanelWidth, kPanelHeight);
+RgbImage drawInformationScreen(DeviceScale scale) {
+    Canvas c(kPanelWidth, kPanelHeight, {}, scale);
     drawSky(c);
     drawOrbits(c, false);
     c.drawText("Orbitone", kName, {0, 62, kPanelWidth, 122}, Align::Center, Rgb{2, 6, 24}, 0.6, 2);

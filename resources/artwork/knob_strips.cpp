@@ -128,10 +128,10 @@ Canvas drawFrame(const Canvas& panel, double value, bool bipolar) {
 
 }  // namespace
 
-RgbImage drawKnobStrip(const RgbImage& background, bool bipolar) {
+RgbImage drawKnobStrip(const RgbImage& background, bool bipolar, DeviceScale scale) {
     const PixelRect under = kUnipolarKnobs[0];
-    const Canvas panel = Canvas::fromImage(background).crop(under);
-    Canvas strip(kKnobSize, kKnobStripHeight);
+    const Canvas panel = Canvas::fromImage(background, scale).crop(under);
+    Canvas strip(kKnobSize, kKnobStripHeight, {}, scale);
     for (std::int32_t k = 0; k < kKnobFrameCount; ++k)
         strip.paste(drawFrame(panel, double(k) / (kKnobFrameCount - 1), bipolar), {0, k * kKnobSize});
     return strip.toImage(true);

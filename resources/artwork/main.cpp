@@ -1,6 +1,7 @@
-// orbitone_artwork OUTPUT_DIRECTORY: draws the panel's bitmaps and writes them there as
-// BMP files (names in artwork.cpp), each under a temporary name first and renamed into
-// place, so a failed run leaves no half-written file. Run by the build.
+// orbitone_artwork OUTPUT_DIRECTORY: draws the panel's bitmaps at every supported device
+// scale and writes them there as BMP files (names in artwork.cpp: "name.bmp" at 1x,
+// "name@2x.bmp" and so on), each under a temporary name first and renamed into place, so
+// a failed run leaves no half-written file. Run by the build.
 #include <cstdio>
 #include <string>
 
@@ -28,17 +29,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: orbitone_artwork OUTPUT_DIRECTORY\n");
         return 2;
     }
-    std::string error;
-    const auto bitmaps = orbitone::artwork::generateArtwork(error);
-    if (!bitmaps) {
-        std::fprintf(stderr, "orbitone_artwork: %s\n", error.c_str());
-        return 1;
-    }
-    for (const auto& bitmap : *bitmaps) {
-        const std::string path = std::string(argv[1]) + "/" + bitmap.fileName;
-        if (!writeFile(path, bitmap.bmp)) {
-            std::fprintf(stderr, "orbitone_artwork: cannot write %s\n", path.c_str());
+    for (const orbitone::platform::DeviceScale scale : orbitone::platform::kSupportedScales) {
+        std::string error;
+        const auto bitmaps = orbitone::artwork::generateArtwork(error, scale);
+        if (!bitmaps) {
+            std::fprintf(stderr, "orbitone_artwork: %s\n", error.c_str());
             return 1;
+        }
+        for (const auto& bitmap : *bitmaps) {
+            const std::string path = std::string(argv[1]) + "/" + bitmap.fileName;
+            if (!writeFile(path, bitmap.bmp)) {
+                std::fprintf(stderr, "orbitone_artwork: cannot write %s\n", path.c_str());
+                return 1;
+            }
         }
     }
     return 0;

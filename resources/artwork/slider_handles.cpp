@@ -12,10 +12,10 @@ namespace orbitone::artwork {
 
 using namespace panel;
 
-RgbImage drawSliderHandle(bool horizontal) {
+RgbImage drawSliderHandle(bool horizontal, DeviceScale scale) {
     const std::int32_t w = horizontal ? kHandleLength : kHandleThickness;
     const std::int32_t h = horizontal ? kHandleThickness : kHandleLength;
-    Canvas c(w, h, kSlot);
+    Canvas c(w, h, kSlot, scale);
     const RoundRect key{0.0, 0.0, double(w), double(h), 2.5};
     // Lit from above: light at the top, darker towards the bottom, a sheen down the
     // middle of the key's length.
