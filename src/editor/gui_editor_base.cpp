@@ -1,5 +1,9 @@
 #include "gui_editor_base.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
 #include "component_services.h"
 #include "effect_base_ex.h"
 #include "frame.h"
@@ -18,7 +22,18 @@ bool ticksBefore(std::uint32_t a, std::uint32_t b) {
     return static_cast<std::int32_t>(a - b) < 0;
 }
 
+std::int16_t toInt16(std::int64_t v) {
+    return std::int16_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                 std::numeric_limits<std::int16_t>::max()));
+}
+
 }  // namespace
+
+std::optional<pf::DeviceScale> uiScaleFromEnvironment() {
+    const char* text = std::getenv(kUiScaleVariable);
+    if (text == nullptr) return std::nullopt;
+    return pf::parseDeviceScale(text);
+}
 
 GuiEditorBase::GuiEditorBase(EffectBaseEx* effect) : EditorBase(effect) {
     effect->attachEditor(this);
@@ -34,8 +49,20 @@ EffectBaseEx* GuiEditorBase::owner() const { return static_cast<EffectBaseEx*>(e
 
 EffectBaseEx* GuiEditorBase::getFrameEffect() { return owner(); }
 
+pf::DeviceScale GuiEditorBase::getFrameDeviceScale() const {
+    return uiScaleFromEnvironment().value_or(hostScale);
+}
+
 bool GuiEditorBase::getEditorBounds(zyl::EditorBounds** out) {
-    *out = &bounds;
+    // The frame's own scale while it is open, so the answer matches its window.
+    const pf::DeviceScale scale = frame != nullptr ? frame->frameDeviceScale() : getFrameDeviceScale();
+    if (scale.isOne()) {
+        *out = &bounds;
+        return true;
+    }
+    scaledBounds = {toInt16(scale.toDevice(bounds.top)), toInt16(scale.toDevice(bounds.left)),
+                    toInt16(scale.toDevice(bounds.bottom)), toInt16(scale.toDevice(bounds.right))};
+    *out = &scaledBounds;
     return true;
 }
 
@@ -94,7 +121,9 @@ void GuiEditorBase::paintEditorArea(zyl::EditorBounds* area) {
         frame->paintNow(nullptr);
         return;
     }
-    const Rect rect{area->left, area->top, area->right, area->bottom};
+    const pf::PixelRect device{area->left, area->top, area->right, area->bottom};
+    const pf::PixelRect logical = frame->frameDeviceScale().toLogicalCovering(device);
+    const Rect rect{logical.left, logical.top, logical.right, logical.bottom};
     CPaintContext* context = makeFrameContext();
     frame->paintRect(context, rect);
     context->release();

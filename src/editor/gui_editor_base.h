@@ -2,9 +2,15 @@
 // (idle, keys, wheel, knob mode) to the frame, and the frame's requests (gestures, idle
 // while the mouse is held) back to the effect and the host. A concrete editor supplies
 // the rectangle and builds and deletes the frame in openEditor and closeEditor.
+//
+// The editor's device scale (how many screen pixels a pixel of the panel takes): the
+// environment variable ORBITONE_UI_SCALE when it holds a number, else what the host said
+// (setHostDeviceScale, the LV2 UI's scale factor), else 1x; always one of the supported
+// scales, the nearest. The rectangle the host reads is then that many times the panel's.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "editor_base.h"
 #include "frame_editor.h"
@@ -15,6 +21,12 @@ namespace orbitone {
 class CFrame;
 class CPaintContext;
 class EffectBaseEx;
+
+// The environment variable that sets the editor's device scale in any host.
+inline constexpr const char kUiScaleVariable[] = "ORBITONE_UI_SCALE";
+
+// The scale ORBITONE_UI_SCALE asks for; nullopt when it is unset or holds no number.
+std::optional<platform::DeviceScale> uiScaleFromEnvironment();
 
 // The idle pass while the mouse is held runs at most once per this many milliseconds
 // after the previous one...
@@ -35,7 +47,8 @@ public:
     // slot 0. Lets go of the component services. The frame is the concrete editor's to
     // delete (closeEditor).
     ~GuiEditorBase() override;
-    // slot 1. The address of `bounds`; true.
+    // slot 1. The address of `bounds` (at 1x) or of `bounds` scaled by the device scale;
+    // true.
     bool getEditorBounds(zyl::EditorBounds** out) override;
     // slot 2. Asks for a refresh and remembers the host's window; false (the concrete
     // editor builds the frame and answers true).
@@ -56,8 +69,8 @@ public:
 
     // ---- added slots -----------------------------------------------------------------
 
-    // slot 13. Paints `area` (the whole frame for null) into the window now; nothing
-    // without a frame.
+    // slot 13. Paints `area` (the whole frame for null; device pixels of the window) into
+    // the window now; nothing without a frame.
     virtual void paintEditorArea(zyl::EditorBounds* area);
     // slot 14. [ui thread, inside a drag] Keeps the window and the host alive while the
     // mouse is held, throttled: a call more than 54 ms before the mark sleeps 4 ms and
@@ -72,6 +85,11 @@ public:
 
     // FrameEditor
     EffectBaseEx* getFrameEffect() override;
+    // The device scale as the class comment says, read anew for each frame.
+    platform::DeviceScale getFrameDeviceScale() const override;
+
+    // The scale the host asks for (nearest supported); it applies from the next open.
+    void setHostDeviceScale(platform::DeviceScale scale) { hostScale = scale; }
 
     CFrame* getFrame() const { return frame; }
     bool isInHostIdle() const { return inHostIdle; }
@@ -87,6 +105,8 @@ protected:
     std::uint32_t nextIdleTicks = 0;
     bool inHostIdle = false;
     bool inTrackingPass = false;  // idleWhileTracking is running editorIdle
+    platform::DeviceScale hostScale;
+    zyl::EditorBounds scaledBounds{};  // what getEditorBounds answers at other scales
 };
 
 }  // namespace orbitone
