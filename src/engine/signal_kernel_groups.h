@@ -56,7 +56,7 @@ public:
     // vector work of a stage never waits for a chain. Gaps between the starts leave room for
     // the longer latencies (the LFO's table reads and the steps).
     enum Stage { levels, envelopes, envelopeTerms, lfo, steps, oscillator, tableReads, rollOff, mix };
-    static constexpr std::int32_t kStageStart[] = {0, 1, 3, 4, 5, 7, 8, 9, 11};
+    static constexpr std::int32_t kStageStart[9] = {0, 1, 3, 4, 5, 7, 8, 9, 11};
     static constexpr std::int32_t kDepth = kStageStart[mix];
     static constexpr std::int32_t kRingSize = 16;  // a power of two above the depth
     static_assert(kRingSize > kDepth && (kRingSize & (kRingSize - 1)) == 0);
