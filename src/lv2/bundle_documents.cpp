@@ -130,10 +130,12 @@ std::string manifest(const std::string& dspBinary, const std::string& uiBinary) 
     t += uri(kPluginUri) + "\n    a lv2:Plugin ;\n    lv2:binary " + uri(dspBinary) +
          " ;\n    rdfs:seeAlso " + uri(kPluginFile) + " .\n";
     // The panel: embedded in the host's window, driven by the host's idle tick; it tells
-    // the host its size and its gestures where the host lets it, and keeps its size.
+    // the host its size and its gestures where the host lets it, and keeps its size. It
+    // is drawn at the host's scale factor, given as an option.
     t += "\n" + uri(kUiUri) + "\n    a ui:X11UI ;\n    ui:binary " + uri(uiBinary) +
          " ;\n    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
-         "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
+         "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , opts:options , urid:map ;\n"
+         "    opts:supportedOption ui:scaleFactor ;\n"
          "    lv2:extensionData ui:idleInterface .\n";
     for (const FactoryProgram& program : kFactoryPrograms) {
         t += "\n" + presetUri(program) + "\n    a pset:Preset ;\n    lv2:appliesTo " +

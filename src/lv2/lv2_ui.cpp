@@ -1,8 +1,11 @@
 #include "lv2_ui.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include <lv2/atom/atom.h>
 
 #include "editor_base.h"
 #include "effect_base.h"
@@ -51,6 +54,37 @@ pf::Window* panelWindow(zyl::EffectRecord* record) {
 
 }  // namespace
 
+std::optional<pf::DeviceScale> hostScaleFactor(const LV2_Feature* const* features) {
+    const auto* map = static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+    if (map == nullptr || map->map == nullptr || options == nullptr) return std::nullopt;
+    const LV2_URID scaleFactor = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    const LV2_URID doubleType = map->map(map->handle, LV2_ATOM__Double);
+    const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
+    // The list ends with an option of key 0 and no value.
+    for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o) {
+        if (o->key != scaleFactor || o->value == nullptr || scaleFactor == 0) continue;
+        double factor = 0.0;
+        if (o->type == floatType && o->size == sizeof(float)) {
+            float v;
+            std::memcpy(&v, o->value, sizeof v);
+            factor = v;
+        } else if (o->type == doubleType && o->size == sizeof(double)) {
+            std::memcpy(&factor, o->value, sizeof factor);
+        } else if (o->type == intType && o->size == sizeof(std::int32_t)) {
+            std::int32_t v;
+            std::memcpy(&v, o->value, sizeof v);
+            factor = v;
+        } else {
+            continue;
+        }
+        if (!(factor > 0.0) || !std::isfinite(factor)) return std::nullopt;
+        return pf::nearestSupportedScale(factor);
+    }
+    return std::nullopt;
+}
+
 Lv2Ui::Lv2Ui(LV2UI_Write_Function write, LV2UI_Controller controller,
              const LV2_Feature* const* features)
     : write(write), controller(controller) {
@@ -58,6 +92,7 @@ Lv2Ui::Lv2Ui(LV2UI_Write_Function write, LV2UI_Controller controller,
     if (resize != nullptr && resize->ui_resize == nullptr) resize = nullptr;
     touch = static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch));
     if (touch != nullptr && touch->touch == nullptr) touch = nullptr;
+    hostScale = hostScaleFactor(features);
 }
 
 Lv2Ui* Lv2Ui::create(const char* pluginUri, LV2UI_Write_Function write,
@@ -84,6 +119,8 @@ bool Lv2Ui::open(void* parent, LV2UI_Widget* widget) {
     record = effect->effectRecord();
     record->hostUserData = this;
     dispatch(zyl::plugOpStartup);
+    if (GuiEditorBase* editor = panelEditor(record); editor != nullptr && hostScale)
+        editor->setHostDeviceScale(*hostScale);
 
     // The editor answers the open even when its window could not be made: only a window
     // counts.

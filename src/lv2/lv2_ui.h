@@ -10,14 +10,22 @@
 //   host to panel   a port event on a control port stores the value into the UI's effect
 //                   with a plain store, which moves the control and is not reported back.
 //
+// The panel is drawn at the host's ui:scaleFactor (an option, with urid:map to read it),
+// the nearest supported scale; ORBITONE_UI_SCALE in the environment overrides it.
+//
 // Thread: everything runs on the host's user-interface thread.
 #pragma once
 
 #include <cstdint>
 
-#include <lv2/core/lv2.h>
-#include <lv2/ui/ui.h>
+#include <optional>
 
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include "device_scale.h"
 #include "zyl_abi.h"
 
 namespace orbitone {
@@ -25,6 +33,11 @@ class EffectBase;
 }
 
 namespace orbitone::lv2 {
+
+// The ui:scaleFactor among the host's options (a float, double or integer above 0),
+// mapped to the nearest supported scale; nullopt without options, without urid:map or
+// without a usable value.
+[[nodiscard]] std::optional<platform::DeviceScale> hostScaleFactor(const LV2_Feature* const* features);
 
 class Lv2Ui {
 public:
@@ -73,6 +86,7 @@ private:
     LV2UI_Controller controller;
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
+    std::optional<platform::DeviceScale> hostScale;
 };
 
 }  // namespace orbitone::lv2

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include "anim_knob.h"
 #include "effect_base.h"
@@ -459,6 +463,120 @@ TEST_F(Lv2UiTest, RandomHostAndUserSequencesKeepThePanelAndTheHostInStep) {
     EXPECT_FALSE(grabbed);
     EXPECT_TRUE(host->malformed.empty());
     EXPECT_GT(host->writes, 0);
+}
+
+}  // namespace
+}  // namespace orbitone::lv2
+
+namespace orbitone::lv2 {
+namespace {
+
+// A URID map of the test's own, numbering URIs as they come.
+struct TestUridMap {
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+        auto* self = static_cast<TestUridMap*>(handle);
+        for (std::size_t i = 0; i < self->uris.size(); ++i)
+            if (self->uris[i] == uri) return LV2_URID(i + 1);
+        self->uris.emplace_back(uri);
+        return LV2_URID(self->uris.size());
+    }
+    LV2_URID id(const char* uri) { return mapUri(this, uri); }
+    std::vector<std::string> uris;
+    LV2_URID_Map map{this, &TestUridMap::mapUri};
+};
+
+// The host's options with one ui:scaleFactor (and an option of another key before it).
+struct ScaleOptions {
+    template <typename T>
+    ScaleOptions(TestUridMap& urids, const char* type, T value) : bytes(sizeof(T)) {
+        std::memcpy(bytes.data(), &value, sizeof(T));
+        list[0] = {LV2_OPTIONS_INSTANCE, 0, urids.id(LV2_UI__updateRate), sizeof(float), urids.id(LV2_ATOM__Float),
+                   &rate};
+        list[1] = {LV2_OPTIONS_INSTANCE, 0, urids.id(LV2_UI__scaleFactor), std::uint32_t(sizeof(T)), urids.id(type),
+                   bytes.data()};
+        list[2] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        feature = {LV2_OPTIONS__options, list};
+    }
+    float rate = 60.0f;
+    std::vector<std::uint8_t> bytes;
+    LV2_Options_Option list[3]{};
+    LV2_Feature feature{};
+};
+
+TEST(Lv2UiScale, TheHostsScaleFactorIsReadAsTheNearestSupportedScale) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<pf::DeviceScale>(TestUridMap&)> read;
+        std::int32_t halves;  // 0: none
+    };
+    auto with = [](auto value, const char* type, bool withMap = true) {
+        return [=](TestUridMap& urids) {
+            ScaleOptions options(urids, type, value);
+            const LV2_Feature mapFeature{LV2_URID__map, &urids.map};
+            const LV2_Feature* features[] = {&options.feature, withMap ? &mapFeature : nullptr, nullptr};
+            return hostScaleFactor(features);
+        };
+    };
+    const Case cases[] = {
+        {"float 2", with(2.0f, LV2_ATOM__Float), 4},
+        {"float 1.75", with(1.75f, LV2_ATOM__Float), 3},
+        {"double 1.5", with(1.5, LV2_ATOM__Double), 3},
+        {"int 3", with(std::int32_t{3}, LV2_ATOM__Int), 6},
+        {"float 1", with(1.0f, LV2_ATOM__Float), 2},
+        {"float NaN", with(std::numeric_limits<float>::quiet_NaN(), LV2_ATOM__Float), 0},
+        {"float -2", with(-2.0f, LV2_ATOM__Float), 0},
+        {"a string", with(std::int32_t{2}, LV2_ATOM__String), 0},
+        {"a float of the wrong size", with(2.0, LV2_ATOM__Float), 0},
+        {"no URID map", with(2.0f, LV2_ATOM__Float, false), 0},
+        {"no options", [](TestUridMap& urids) {
+             const LV2_Feature mapFeature{LV2_URID__map, &urids.map};
+             const LV2_Feature* features[] = {&mapFeature, nullptr};
+             return hostScaleFactor(features);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestUridMap urids;
+        const auto scale = c.read(urids);
+        if (c.halves == 0) {
+            EXPECT_FALSE(scale.has_value());
+        } else {
+            ASSERT_TRUE(scale.has_value());
+            EXPECT_EQ(scale->halves(), c.halves);
+        }
+    }
+    EXPECT_FALSE(hostScaleFactor(nullptr).has_value());
+}
+
+// At the host's factor of 2 the panel's window is twice the panel, and the host is told
+// that size; ORBITONE_UI_SCALE overrides the host.
+TEST_F(Lv2UiTest, TheHostsScaleFactorSizesThePanelAndTheEnvironmentOverridesIt) {
+    ::unsetenv(kUiScaleVariable);
+    struct Case {
+        const char* environment;  // null: unset
+        std::int32_t width, height;
+    };
+    for (const Case& c : {Case{nullptr, 704, 524}, Case{"1.5", 528, 393}}) {
+        SCOPED_TRACE(c.environment ? c.environment : "unset");
+        if (c.environment != nullptr) ::setenv(kUiScaleVariable, c.environment, 1);
+        host->sizes.clear();
+        TestUridMap urids;
+        ScaleOptions options(urids, LV2_ATOM__Float, 2.0f);
+        const LV2_Feature mapFeature{LV2_URID__map, &urids.map};
+        std::vector<const LV2_Feature*> features = host->features();
+        features.insert(features.begin(), {&options.feature, &mapFeature});
+        ui = Lv2Ui::create(kPluginUri, &UiHost::onWrite, &*host, &widget, features.data());
+        ::unsetenv(kUiScaleVariable);
+        ASSERT_NE(ui, nullptr);
+        pf::PixelRect r;
+        ASSERT_TRUE(pf::getClientRect(editor()->getFrame()->getWindow(), r));
+        EXPECT_EQ(r, (pf::PixelRect{0, 0, c.width, c.height}));
+        EXPECT_EQ(host->sizes, (std::vector<std::pair<int, int>>{{c.width, c.height}}));
+        Rect logical;
+        EXPECT_EQ(editor()->getFrame()->getBounds(logical), (Rect{0, 0, 352, 262}));
+        delete ui;
+        ui = nullptr;
+    }
 }
 
 }  // namespace
