@@ -50,6 +50,11 @@ constexpr std::string_view kHelp =
     "                     on a thread of its own in blocks of 512 frames at the pace of\n"
     "                     IN's sample rate, as a host's audio thread does while the\n"
     "                     editor is open (nothing is played or written)\n"
+    "  --scale S          draw the editor at device scale S (1, 1.5, 2, 3: screen\n"
+    "                     pixels per pixel of the editor; other values are taken as\n"
+    "                     the nearest of these) for high-density screens: sets\n"
+    "                     ORBITONE_UI_SCALE=S for the plug-in, whose editor then asks\n"
+    "                     for a window S times its size\n"
     "\n"
     "Exit status: 0 when the window was closed or zylhost was told to stop, 1 the\n"
     "plug-in, its editor, the audio file or the X display could not be used (or the\n"
@@ -59,6 +64,7 @@ struct Options {
     EffectSettings settings;
     std::string audio;
     std::string plugin;
+    std::string scale;
 };
 
 // false after reporting the error
@@ -82,6 +88,12 @@ bool parse(std::span<const std::string_view> arguments, Options& options) {
             options.settings.assignments.push_back(text);
         } else if (a == "--audio") {
             if (!value(options.audio)) return false;
+        } else if (a == "--scale") {
+            if (!value(options.scale)) return false;
+            if (std::string error; !applyEditorScale(options.scale, error)) {
+                reportError("edit: " + error);
+                return false;
+            }
         } else if (a == "--") {
             for (++i; i < arguments.size(); ++i) files.emplace_back(arguments[i]);
         } else if (a.size() > 1 && a[0] == '-') {

@@ -1,11 +1,30 @@
 #include "editor_host.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "editor_window.h"
 
 namespace zylhost {
+
+bool applyEditorScale(const std::string& text, std::string& error) {
+    // Digits, then optionally a point and more digits.
+    std::size_t i = 0, digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+    const double value = digits > 0 && i == text.size() ? std::strtod(text.c_str(), nullptr) : 0.0;
+    if (!(value > 0.0) || value > kLargestEditorScale) {
+        error = "--scale '" + text + "': give a number above 0 and at most 8, such as 2 or 1.5";
+        return false;
+    }
+    if (setenv(kEditorScaleVariable, text.c_str(), 1) != 0) {
+        error = "--scale: cannot set " + std::string(kEditorScaleVariable);
+        return false;
+    }
+    return true;
+}
 
 std::string callbackLine(const HostCall& call) {
     switch (call.opcode) {

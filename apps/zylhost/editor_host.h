@@ -13,6 +13,17 @@ namespace zylhost {
 
 class EditorWindow;
 
+// The environment variable through which plug-ins of this family take the device scale
+// their editor draws at (how many screen pixels one of its own takes).
+inline constexpr const char kEditorScaleVariable[] = "ORBITONE_UI_SCALE";
+
+// `--scale S` of edit and snapshot: S a plain decimal number above 0 and at most
+// kLargestEditorScale ("2", "1.5"), set into kEditorScaleVariable for the plug-in, which
+// reads it when the editor's rectangle is asked for and when it opens. False with
+// `error` for anything else.
+inline constexpr double kLargestEditorScale = 8.0;
+[[nodiscard]] bool applyEditorScale(const std::string& text, std::string& error);
+
 // The line `edit` prints for a callback:
 //   automate INDEX VALUE     (hostOpAutomate: the value, as short as it reads back exactly)
 //   gesture begin INDEX      (hostOpGestureBegin)

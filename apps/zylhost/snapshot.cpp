@@ -36,6 +36,11 @@ constexpr std::string_view kHelp =
     "                     one); `zylhost info` lists them\n"
     "  --set NAME=VALUE   store VALUE (0 to 1) into a parameter, by short name or\n"
     "                     index, before the editor opens; repeatable, applied in order\n"
+    "  --scale S          draw the editor at device scale S (1, 1.5, 2, 3: screen\n"
+    "                     pixels per pixel of the editor; other values are taken as\n"
+    "                     the nearest of these) for high-density screens: sets\n"
+    "                     ORBITONE_UI_SCALE=S for the plug-in, whose editor then asks\n"
+    "                     for a window S times its size\n"
     "\n"
     "The last line on stdout names the file and the picture's size. An editor whose\n"
     "picture keeps changing is taken as it is after 5 seconds, with a note on stderr.\n"
@@ -79,6 +84,12 @@ bool parse(std::span<const std::string_view> arguments, Options& options) {
         } else if (a == "--set") {
             if (!value(text)) return false;
             options.settings.assignments.push_back(text);
+        } else if (a == "--scale") {
+            if (!value(text)) return false;
+            if (std::string error; !applyEditorScale(text, error)) {
+                reportError("snapshot: " + error);
+                return false;
+            }
         } else if (a == "--") {
             for (++i; i < arguments.size(); ++i) files.emplace_back(arguments[i]);
         } else if (a.size() > 1 && a[0] == '-') {
