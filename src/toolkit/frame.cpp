@@ -240,7 +240,8 @@ std::intptr_t CFrame::handleDrawItem(pf::DrawItemRecord& item) {
     if (item.itemState & pf::kItemChecked) state |= kMenuItemChecked;
     if (item.itemState & pf::kItemDisabled) state |= kMenuItemDisabled;
     if (item.itemState & pf::kItemSelected) state |= kMenuItemSelected;
-    Rect rect = toRect(item.itemRect);
+    // The item's rectangle in the menu's device pixels, seen in logical ones.
+    Rect rect = toRect(deviceScale.toLogicalCovering(item.itemRect));
     rect.bottom += 1;
     CPaintContext context(this, item.dc, nullptr);
     renderer->drawItem(reinterpret_cast<const char*>(item.itemData), std::int32_t(item.itemId), state,
@@ -256,8 +257,8 @@ std::intptr_t CFrame::handleMeasureItem(pf::MeasureItemRecord& item) {
     CPaintContext context(this, nullptr, window);
     Point size{item.itemWidth, item.itemHeight};
     renderer->measureItem(reinterpret_cast<const char*>(item.itemData), &context, size);
-    item.itemWidth = size.h;
-    item.itemHeight = size.v;
+    item.itemWidth = deviceScale.toDevice32(size.h);
+    item.itemHeight = deviceScale.toDevice32(size.v);
     return 1;
 }
 
