@@ -1,6 +1,8 @@
 // A console reporter that keeps every benchmark's time and, once all have run, prints
 // each as a multiple of one reference benchmark of the same run. With repetitions, the
-// median stands for a benchmark; without, its one run.
+// median stands for a benchmark; without, its one run. A benchmark named "GROUP rest"
+// is measured against "GROUP reference" instead when the run has one (so "2x full
+// repaint" against "2x memcpy").
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -39,9 +41,13 @@ public:
         for (const auto& [name, time] : figures)
             if (name == reference) referenceTime = time;
         std::printf("\n%-32s %12s %10s\n", heading.c_str(), "us", ("x " + reference).c_str());
-        for (const auto& [name, time] : figures)
-            std::printf("%-32s %12.3f %10.2f\n", name.c_str(), time / 1000.0,
-                        referenceTime > 0 ? time / referenceTime : 0.0);
+        for (const auto& [name, time] : figures) {
+            double own = referenceTime;
+            const std::string grouped = name.substr(0, name.find(' ')) + " " + reference;
+            for (const auto& [other, otherTime] : figures)
+                if (other == grouped) own = otherTime;
+            std::printf("%-32s %12.3f %10.2f\n", name.c_str(), time / 1000.0, own > 0 ? time / own : 0.0);
+        }
     }
 
 private:

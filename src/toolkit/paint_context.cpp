@@ -326,6 +326,10 @@ void CPaintContext::fillDeviceBlock(const PixelRect& block) {
         strokeBrush = platform::Brush::create(desc);
         if (!strokeBrush) return;
     }
+    if (penMode == kPenModeCopy) {
+        deviceContext->fillRect(block, *strokeBrush);
+        return;
+    }
     NullPenScope noPen(*deviceContext);
     platform::Brush* previous = deviceContext->select(strokeBrush.get());
     const PixelPoint corners[] = {{block.left, block.top},
