@@ -136,6 +136,32 @@ TEST_F(ScaledPanel, AKnobDragOfTwoHundredDevicePixelsMovesLikeOneHundredPanelPix
     EXPECT_EQ(results[1], results[0]);
 }
 
+// A value box at 2x: the edit window lies over the box's device pixels, with the box's
+// font at twice its size, and the typed number is stored.
+TEST_F(ScaledPanel, AValueBoxOpensItsEditWindowOverItsDevicePixels) {
+    constexpr std::int32_t kFrequency = 4;
+    openAt(k2x);
+    const pf::PixelRect box = panel::kValueBoxes[2];  // the frequency's
+    hl::InputScript input = hl::script();
+    tap(input, device(k2x, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    play();
+    ASSERT_NE(frame()->getKeyFocusView(), nullptr) << "the box did not open";
+    pf::Window* edit = pf::getFocus();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(pf::getClassName(edit), pf::kEditClassName);
+    pf::PixelRect place;
+    ASSERT_TRUE(pf::getWindowRect(edit, place));
+    const pf::PixelRect expected = k2x.toDevice(box);
+    EXPECT_EQ(place.left, kOrigin.x + expected.left);
+    EXPECT_EQ(place.top, kOrigin.y + expected.top);
+    EXPECT_EQ(place.width(), expected.width() + 1);
+    EXPECT_EQ(place.height(), expected.height() + 1);
+    hl::script().type("75").key(pf::KeyCode::Return);
+    play();
+    EXPECT_EQ(frame()->getKeyFocusView(), nullptr);
+    EXPECT_FLOAT_EQ(parameter(kFrequency), 0.75f);
+}
+
 // A stored value repaints the knob and its value box: only their device pixels change.
 TEST_F(ScaledPanel, RepaintingOneControlTouchesOnlyItsDeviceRectangle) {
     openAt(k2x);
