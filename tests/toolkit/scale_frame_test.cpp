@@ -3,6 +3,8 @@
 // polling, the wheel and drops reach them in logical pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "back_buffer.h"
 #include "view_fixture.h"
 
@@ -144,6 +146,22 @@ TEST_F(ScaledFrame, PollingAndTheWheelAnswerInLogicalPixels) {
     EXPECT_EQ(polled[polled.size() - 2], (Point{50, 150}));  // 201 device pixels on: 100 logical
     EXPECT_EQ(polled.back(), (Point{50, 150}));
     EXPECT_EQ(log.back(), "probe wheel 60,55 1");
+}
+
+// A drop reaches the view under the pointer at its logical point.
+TEST_F(ScaledFrame, ADropReachesTheViewAtTheLogicalPointOfThePointer) {
+    make(k2x);
+    ASSERT_TRUE(frame->isDropEnabled());
+    auto step = [](const std::function<void(hl::InputScript&)>& write) {
+        hl::InputScript s = hl::script();
+        write(s);
+        hl::advanceClock(1);
+        pump();
+    };
+    step([](hl::InputScript& s) { s.dragStart(device(120, 100), {.text = "hello", .files = {}}); });
+    step([](hl::InputScript& s) { s.dragTo(device(123, 103)); });
+    step([](hl::InputScript& s) { s.dragDrop(); });
+    EXPECT_EQ(log, (Log{"probe enter 60,50", "probe move 61,51", "probe drop 61,51", "probe leave"}));
 }
 
 // Repainting one view touches the device pixels of its rectangle and no other.
