@@ -169,7 +169,7 @@ private:
         const std::size_t size = zyl::speakerArrangementSize(channels);
         auto* block = static_cast<zyl::SpeakerArrangement*>(std::calloc(1, size));
         const std::vector<std::uint8_t> bytes = in.ConsumeBytes<std::uint8_t>(size);
-        std::memcpy(block, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
         block->channelCount = channels;
         for (std::int32_t c = 0; c < channels; ++c)
             block->speakers[c].name[zyl::kSpeakerNameSize - 1] = '\0';
