@@ -107,7 +107,7 @@ bool parse(std::span<const std::string_view> arguments, Options& options) {
         reportError("edit: give exactly one PLUGIN.so (zylhost edit --help)");
         return false;
     }
-    options.plugin = files.front();
+    options.plugin = std::move(files.front());
     return true;
 }
 
