@@ -73,8 +73,8 @@ enum class Modifier : std::uint8_t { Shift, Control, Alt };
 
 // What a scripted drag carries, as another program would offer it.
 struct DragContent {
-    std::optional<std::string> text;                 // in the toolkit's encoding
-    std::optional<std::vector<std::string>> files;  // full paths
+    std::optional<std::string> text = {};                 // in the toolkit's encoding
+    std::optional<std::vector<std::string>> files = {};  // full paths
     DropEffect offered = kDropEffectCopy | kDropEffectMove;
 };
 

@@ -42,7 +42,7 @@ public:
 private:
     void setSizeClip();
 
-    CImage* sourceImage = nullptr;
+    [[maybe_unused]] CImage* sourceImage = nullptr;  // the image it was made over, if any
     std::int32_t height = 20;
     std::int32_t width = 20;
     Color backgroundColor = colorBlack;

@@ -91,7 +91,9 @@ protected:
         ASSERT_NE(other.display(), nullptr);
     }
     void TearDown() override {
-        if (!hostGone) EXPECT_EQ(host.quit(), 0);
+        if (!hostGone) {
+            EXPECT_EQ(host.quit(), 0);
+        }
     }
 
     std::string onScreen(int h, int v) const {
@@ -115,8 +117,9 @@ protected:
         } else {
             EXPECT_EQ(next, "menu closed");
         }
-        for (const std::string& line : host.lines)
-            if (!value) EXPECT_NE(line.rfind("value ", 0), 0u) << line;
+        if (!value) {
+            for (const std::string& line : host.lines) EXPECT_NE(line.rfind("value ", 0), 0u) << line;
+        }
         EXPECT_TRUE(other.canGrab());
         EXPECT_TRUE(menuWindows().empty());
     }

@@ -297,7 +297,9 @@ TEST_F(Process, DamagedAudioIsAnErrorThatSaysHowFarItGot) {
         const std::size_t start = r.err.rfind(' ', end - 1) + 1;
         const long read = std::stol(r.err.substr(start, end - start));
         EXPECT_LT(read, kFrames) << r.err;
-        if (info.frames < kFrames) EXPECT_EQ(read, info.frames) << r.err;
+        if (info.frames < kFrames) {
+            EXPECT_EQ(read, info.frames) << r.err;
+        }
     }
     // demo's input too
     expectFailure({"demo", "--plugin", ORBITONE_PLUGIN, "--input", path("cut.wav"), path("d")}, 1,

@@ -59,7 +59,9 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        if (host) EXPECT_EQ(host->quit(), 0);
+        if (host) {
+            EXPECT_EQ(host->quit(), 0);
+        }
         host.reset();
         fs::remove_all(dir);
     }
