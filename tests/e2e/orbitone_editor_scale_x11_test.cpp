@@ -8,39 +8,19 @@
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "x11_test_host.h"
-#include "zylhost_session.h"
+#include "orbitone_panel_session.h"
 
 namespace {
 
-using orbitone::testing::commandOutput;
+using orbitone::testing::PanelInZylhostEdit;
 using orbitone::testing::Picture;
-using orbitone::testing::readPng;
+using orbitone::testing::snapshotPanel;
 using orbitone::testing::xdotool;
-using orbitone::testing::xwininfoField;
 using orbitone::testing::ZylhostSession;
-
-constexpr const char kOpenLine[] = "editor open: window ";
-const std::filesystem::path kPictures = std::filesystem::path(TEST_PICTURE_DIR) / "orbitone";
-
-std::optional<Picture> snapshot(const std::string& name, std::vector<std::string> options) {
-    std::filesystem::create_directories(kPictures);
-    const std::string path = (kPictures / (name + ".png")).string();
-    options.insert(options.begin(), "snapshot");
-    options.push_back(ORBITONE_PLUGIN);
-    options.push_back(path);
-    ZylhostSession run(options);
-    if (run.finish() != 0) {
-        ADD_FAILURE() << "zylhost snapshot failed: " << run.errors();
-        return std::nullopt;
-    }
-    return readPng(path);
-}
 
 // The last value stored into parameter `index` in the lines, as printed.
 std::string lastStored(const std::vector<std::string>& lines, int index) {
@@ -51,36 +31,11 @@ std::string lastStored(const std::vector<std::string>& lines, int index) {
     return value;
 }
 
-class OrbitonePanelAtTwice : public ::testing::Test {
+class OrbitonePanelAtTwice : public PanelInZylhostEdit {
 protected:
     void SetUp() override {
-        session = std::make_unique<ZylhostSession>(
-            std::vector<std::string>{"edit", "--scale", "2", "--program", "0", ORBITONE_PLUGIN},
-            std::map<std::string, std::optional<std::string>>{{"ORBITONE_UI_SCALE", std::nullopt}});
-        ASSERT_TRUE(session->started());
-        const auto opened = session->awaitLine(kOpenLine);
-        ASSERT_TRUE(opened) << session->errors();
-        windowId = opened->substr(sizeof kOpenLine - 1, opened->find(',') - (sizeof kOpenLine - 1));
-        const std::string report = commandOutput("xwininfo -id " + windowId);
-        origin = {xwininfoField(report, "Absolute upper-left X:"), xwininfoField(report, "Absolute upper-left Y:")};
-        ASSERT_EQ(xwininfoField(report, "Width:"), 704);
-        ASSERT_EQ(xwininfoField(report, "Height:"), 524);
+        open({"--scale", "2", "--program", "0"}, 2, {{"ORBITONE_UI_SCALE", std::nullopt}});
     }
-    void TearDown() override {
-        if (session) {
-            session->signal(SIGTERM);
-            EXPECT_EQ(session->finish(), 0) << session->errors();
-        }
-    }
-    // A point of the panel, in the window's device pixels on the screen.
-    std::string at(double h, double v) const {
-        return std::to_string(origin.first + int(std::lround(2 * h))) + " " +
-               std::to_string(origin.second + int(std::lround(2 * v)));
-    }
-
-    std::unique_ptr<ZylhostSession> session;
-    std::string windowId;
-    std::pair<int, int> origin;
 };
 
 TEST_F(OrbitonePanelAtTwice, AKnobDragAndATypedValueReachTheHostAndTheWindowShowsThem) {
@@ -106,24 +61,11 @@ TEST_F(OrbitonePanelAtTwice, AKnobDragAndATypedValueReachTheHostAndTheWindowShow
     ASSERT_TRUE(session->awaitLine("gesture end 4")) << session->errors();
     EXPECT_EQ(lastStored({session->lines.begin() + std::ptrdiff_t(before), session->lines.end()}, 4), "0.75");
 
-    const auto expected = snapshot("scale-2-turned-and-typed", {"--scale", "2", "--program", "0", "--set",
-                                                                "Osc.LMod=" + knobValue, "--set", "Osc.Freq=0.75"});
+    const auto expected = snapshotPanel("scale-2-turned-and-typed", {"--scale", "2", "--program", "0", "--set",
+                                                                     "Osc.LMod=" + knobValue, "--set", "Osc.Freq=0.75"});
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->width, 704u);
-    const std::string shot = (kPictures / "scale-2-turned-and-typed-window.png").string();
-    std::size_t differing = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        ASSERT_EQ(std::system(("import -window " + windowId + " " + shot).c_str()), 0);
-        const auto screen = readPng(shot);
-        ASSERT_TRUE(screen);
-        ASSERT_EQ(screen->width, expected->width);
-        ASSERT_EQ(screen->height, expected->height);
-        differing = 0;
-        for (std::size_t i = 0; i < expected->rgb.size(); ++i) differing += expected->rgb[i] != screen->rgb[i];
-        if (differing == 0) break;
-        usleep(100000);
-    }
-    EXPECT_EQ(differing, 0u) << "see " << shot << " and the snapshot beside it";
+    expectWindowEquals(*expected, "scale-2-turned-and-typed");
 }
 
 // The share of panel pixels whose 2 x 2 device pixels are not all one colour: none in
@@ -141,7 +83,7 @@ double finerThanBlocks(const Picture& p) {
 TEST(OrbitoneSnapshotsAtTwice, EveryFactoryProgramIsDrawnAtTheScale) {
     for (int program = 0; program < 9; ++program) {
         SCOPED_TRACE(program);
-        const auto picture = snapshot("program-" + std::to_string(program) + "@2x",
+        const auto picture = snapshotPanel("program-" + std::to_string(program) + "@2x",
                                       {"--scale", "2", "--program", std::to_string(program)});
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->width, 704u);

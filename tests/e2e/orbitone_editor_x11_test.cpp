@@ -7,26 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "x11_test_host.h"
-#include "zylhost_session.h"
+#include "orbitone_panel_session.h"
 
 namespace {
 
-using orbitone::testing::commandOutput;
-using orbitone::testing::Picture;
-using orbitone::testing::readPng;
+using orbitone::testing::PanelInZylhostEdit;
+using orbitone::testing::snapshotPanel;
 using orbitone::testing::xdotool;
-using orbitone::testing::xwininfoField;
-using orbitone::testing::ZylhostSession;
-
-constexpr const char kOpenLine[] = "editor open: window ";
-const std::filesystem::path kPictures = std::filesystem::path(TEST_PICTURE_DIR) / "orbitone";
 
 // "automate 1 0.625" -> {1, 0.625}
 std::optional<std::pair<int, std::string>> automation(const std::string& line) {
@@ -45,74 +36,15 @@ std::vector<std::string> gesturesAndAutomation(const std::vector<std::string>& l
     return out;
 }
 
-// A snapshot of the panel with the given settings, written to kPictures/name.png.
-std::optional<Picture> snapshot(const std::string& name, std::vector<std::string> options) {
-    std::filesystem::create_directories(kPictures);
-    const std::string path = (kPictures / (name + ".png")).string();
-    options.insert(options.begin(), "snapshot");
-    options.push_back(ORBITONE_PLUGIN);
-    options.push_back(path);
-    ZylhostSession run(options);
-    if (run.finish() != 0) {
-        ADD_FAILURE() << "zylhost snapshot failed: " << run.errors();
-        return std::nullopt;
-    }
-    return readPng(path);
-}
-
-class OrbitonePanel : public ::testing::Test {
+class OrbitonePanel : public PanelInZylhostEdit {
 protected:
-    void SetUp() override {
-        session = std::make_unique<ZylhostSession>(
-            std::vector<std::string>{"edit", "--program", "0", ORBITONE_PLUGIN});
-        ASSERT_TRUE(session->started());
-        const auto opened = session->awaitLine(kOpenLine);
-        ASSERT_TRUE(opened) << session->errors();
-        windowId = opened->substr(sizeof kOpenLine - 1, opened->find(',') - (sizeof kOpenLine - 1));
-        const std::string report = commandOutput("xwininfo -id " + windowId);
-        origin = {xwininfoField(report, "Absolute upper-left X:"),
-                  xwininfoField(report, "Absolute upper-left Y:")};
-        ASSERT_EQ(xwininfoField(report, "Width:"), 352);
-        ASSERT_EQ(xwininfoField(report, "Height:"), 262);
-    }
-    void TearDown() override {
-        if (session) {
-            session->signal(SIGTERM);
-            EXPECT_EQ(session->finish(), 0) << session->errors();
-        }
-    }
+    void SetUp() override { open({"--program", "0"}, 1); }
 
-    std::string at(int h, int v) const {
-        return std::to_string(origin.first + h) + " " + std::to_string(origin.second + v);
-    }
     // Waits for the line, after which the value it stored has reached the panel (the
     // window shows it after the next idle ticks; comparisons look again for a while).
     void awaitPainted(const std::string& line) {
         ASSERT_TRUE(session->awaitLine(line)) << session->errors();
     }
-    // The window as the screen shows it, compared with a snapshot of the same values: the
-    // server may still be drawing, so a difference is looked at again a few times.
-    void expectWindowEquals(const Picture& expected, const std::string& name) {
-        const std::string shot = (kPictures / (name + "-window.png")).string();
-        std::size_t differing = 0;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            ASSERT_EQ(std::system(("import -window " + windowId + " " + shot).c_str()), 0);
-            const auto screen = readPng(shot);
-            ASSERT_TRUE(screen);
-            ASSERT_EQ(screen->width, expected.width);
-            ASSERT_EQ(screen->height, expected.height);
-            differing = 0;
-            for (std::size_t i = 0; i < expected.rgb.size(); ++i)
-                differing += expected.rgb[i] != screen->rgb[i];
-            if (differing == 0) break;
-            usleep(100000);
-        }
-        EXPECT_EQ(differing, 0u) << "see " << shot << " and the snapshot beside it";
-    }
-
-    std::unique_ptr<ZylhostSession> session;
-    std::string windowId;
-    std::pair<int, int> origin;
 };
 
 TEST_F(OrbitonePanel, TurningTheLfoAmountKnobReportsOneGestureOfRisingValues) {
@@ -147,7 +79,7 @@ TEST_F(OrbitonePanel, TurningTheLfoAmountKnobReportsOneGestureOfRisingValues) {
     EXPECT_GT(last, 0.7f);
 
     // the window shows the knob's new frame and its value, and nothing else changed
-    const auto expected = snapshot("lfo-amount-turned", {"--program", "0", "--set", "Osc.LMod=" + finalValue});
+    const auto expected = snapshotPanel("lfo-amount-turned", {"--program", "0", "--set", "Osc.LMod=" + finalValue});
     ASSERT_TRUE(expected);
     expectWindowEquals(*expected, "lfo-amount-turned");
 }
@@ -158,7 +90,7 @@ TEST_F(OrbitonePanel, ADarkWaveformButtonStoresItsWaveUnderTheWaveformsGesture) 
     awaitPainted("gesture end 14");
     EXPECT_EQ(gesturesAndAutomation(session->lines, before),
               (std::vector<std::string>{"gesture begin 14", "automate 14 0.1", "gesture end 14"}));
-    const auto expected = snapshot("square-wave", {"--program", "0", "--set", "Osc.Wave=0.1"});
+    const auto expected = snapshotPanel("square-wave", {"--program", "0", "--set", "Osc.Wave=0.1"});
     ASSERT_TRUE(expected);
     expectWindowEquals(*expected, "square-wave");
 }
@@ -171,7 +103,7 @@ TEST_F(OrbitonePanel, AValueTypedIntoABoxIsStoredAndShownInCanonicalForm) {
     awaitPainted("gesture end 4");
     EXPECT_EQ(gesturesAndAutomation(session->lines, before),
               (std::vector<std::string>{"gesture begin 4", "automate 4 0.75", "gesture end 4"}));
-    const auto expected = snapshot("frequency-typed", {"--program", "0", "--set", "Osc.Freq=0.75"});
+    const auto expected = snapshotPanel("frequency-typed", {"--program", "0", "--set", "Osc.Freq=0.75"});
     ASSERT_TRUE(expected);
     expectWindowEquals(*expected, "frequency-typed");  // "75", the knob moved too
 }
@@ -203,7 +135,7 @@ TEST(OrbitoneSnapshots, EveryFactoryProgram) {
     for (int program = 0; program < 9; ++program) {
         SCOPED_TRACE(program);
         const auto picture =
-            snapshot("program-" + std::to_string(program), {"--program", std::to_string(program)});
+            snapshotPanel("program-" + std::to_string(program), {"--program", std::to_string(program)});
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->width, 352u);
         EXPECT_EQ(picture->height, 262u);

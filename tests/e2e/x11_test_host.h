@@ -141,11 +141,30 @@ inline void xdotool(const std::string& arguments) {
     ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }
 
+// A screenshot of the window `windowId`, written to `shot`, compared pixel for pixel with
+// `expected`. The server may still be drawing what was sent just before, so a difference
+// is looked at again (up to `attempts` screenshots, 0.1 s apart) before it counts; a
+// failure says `seeAlso`.
+inline void expectWindowShows(const std::string& windowId, const Picture& expected, const std::string& shot,
+                              int attempts, const std::string& seeAlso) {
+    std::size_t differing = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        ASSERT_EQ(std::system(("import -window " + windowId + " " + shot).c_str()), 0);
+        const auto screen = readPng(shot);
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->width, expected.width);
+        ASSERT_EQ(screen->height, expected.height);
+        differing = 0;
+        for (std::size_t i = 0; i < expected.rgb.size(); ++i) differing += expected.rgb[i] != screen->rgb[i];
+        if (differing == 0) break;
+        usleep(100000);
+    }
+    EXPECT_EQ(differing, 0u) << "see " << seeAlso;
+}
+
 // The host's back buffer (the host writes it for "dump <path>", answering "dumped <path>")
 // and a screenshot of the window `windowId`, compared pixel for pixel; both are kept in
-// `dir` as <name>-buffer.png and <name>-screen.png. The server may still be drawing what
-// the host sent just before, so a difference is looked at again a few times before it
-// counts.
+// `dir` as <name>-buffer.png and <name>-screen.png.
 inline void expectScreenShowsBackBuffer(HostProcess& host, const std::string& windowId,
                                         const std::filesystem::path& dir, const std::string& name) {
     const std::string dump = (dir / (name + "-buffer.png")).string();
@@ -154,19 +173,7 @@ inline void expectScreenShowsBackBuffer(HostProcess& host, const std::string& wi
     ASSERT_EQ(host.awaitLine("dumped "), "dumped " + dump);
     const auto buffer = readPng(dump);
     ASSERT_TRUE(buffer);
-    std::size_t differing = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        ASSERT_EQ(std::system(("import -window " + windowId + " " + shot).c_str()), 0);
-        const auto screen = readPng(shot);
-        ASSERT_TRUE(screen);
-        ASSERT_EQ(screen->width, buffer->width);
-        ASSERT_EQ(screen->height, buffer->height);
-        differing = 0;
-        for (std::size_t i = 0; i < buffer->rgb.size(); ++i) differing += buffer->rgb[i] != screen->rgb[i];
-        if (differing == 0) break;
-        usleep(100000);
-    }
-    EXPECT_EQ(differing, 0u) << "see " << dump << " and " << shot;
+    expectWindowShows(windowId, *buffer, shot, 5, dump + " and " + shot);
 }
 
 }  // namespace orbitone::testing
